@@ -1,0 +1,6 @@
+# Warnings for our own targets only; Qt's headers come in as system headers.
+function(tintscribe_warnings target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local)
+    endif()
+endfunction()
