@@ -1,0 +1,34 @@
+#include "errors.h"
+
+namespace tintscribe {
+
+std::string_view ErrorMessage(Error error)
+{
+    switch (error) {
+    case Error::None:
+        return "is fine";
+    case Error::CannotRead:
+        return "cannot be read";
+    case Error::NotAPicture:
+        return "is not a picture that can be read";
+    case Error::LossyPicture:
+        return "is a JPEG picture: its colours are not exact, so it cannot hold a text";
+    case Error::PictureTooLarge:
+        return "is larger than 16384 x 16384 pixels";
+    case Error::BlockSizeZero:
+        return "is not a block picture: its header gives a block size of 0";
+    case Error::NoText:
+        return "holds no text";
+    case Error::CannotWrite:
+        return "cannot be written";
+    case Error::EmptyText:
+        return "holds no text to encode";
+    case Error::TextTooLong:
+        return "is too long: its picture would be larger than 16384 x 16384 pixels";
+    case Error::ByteTwoFiftyFive:
+        return "holds a byte 255, which a block picture cannot carry";
+    }
+    return "failed";
+}
+
+} // namespace tintscribe

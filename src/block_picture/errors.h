@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace tintscribe {
+
+// Every way loading, decoding, encoding or saving a picture can fail, one code per check.
+enum class Error {
+    None,
+    CannotRead, // the file cannot be opened or read
+    NotAPicture, // no image format recognises it, or its data are broken
+    LossyPicture, // a JPEG: its colours are not exact, so it cannot carry bytes
+    PictureTooLarge, // over kMaxPictureSide pixels a side
+    BlockSizeZero, // the header's block side rounds to 0
+    NoText, // the first data block is the end marker or lies outside the picture
+    CannotWrite, // the picture or text file cannot be written
+    EmptyText, // there is nothing to encode
+    TextTooLong, // the picture would exceed kMaxPictureSide pixels a side
+    ByteTwoFiftyFive, // the input holds a byte 255, which the format cannot carry
+};
+
+// What went wrong, as a phrase that follows the file's name: "<file> is not a picture".
+std::string_view ErrorMessage(Error error);
+
+} // namespace tintscribe

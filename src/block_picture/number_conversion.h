@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tintscribe {
+
+// Our number conversion, the same for every box and for the command line.
+//
+// A number is: optional blanks, an optional sign (+ or -), digits with at most one decimal
+// point ("12", "12.", ".5", "12.50"), an optional exponent ("e" or "E", an optional sign, at
+// least one digit), optional blanks. Blanks are spaces and tabs. The decimal separator is
+// always "." whatever the locale; thousands separators, hexadecimal, "inf" and "nan" are not
+// numbers. Anything else fails.
+
+// The text's value as a real number, or nothing when it is not a number (or overflows).
+std::optional<double> ToReal(std::string_view text);
+
+// The text's value rounded to the nearest whole number, halves to even (2.5 -> 2, 3.5 -> 4,
+// -2.5 -> -2), or nothing when it is not a number or the rounded value lies outside the
+// 32-bit signed range.
+std::optional<std::int32_t> ToWholeNumber(std::string_view text);
+
+// A real number the way the boxes and labels show it: its shortest decimal form ("3", "-3",
+// "3.75"); whole numbers of 15 digits or fewer without an exponent.
+std::string FormatNumber(double value);
+
+} // namespace tintscribe

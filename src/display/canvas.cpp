@@ -1,0 +1,224 @@
+#include "canvas.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdlib>
+
+using tintscribe::Error;
+using tintscribe::kMaxPictureSide;
+using tintscribe::kTwipsPerPixel;
+
+namespace {
+
+// floor(twip / 12) for negative twips too.
+std::int64_t ToPixel(std::int64_t twips)
+{
+    return twips >= 0 ? twips / kTwipsPerPixel : -((-twips + kTwipsPerPixel - 1) / kTwipsPerPixel);
+}
+
+// Every picture we can write must load again: the largest is 16384 x 16384 pixels, which a
+// 16-bit PNG reads as 2 GiB.
+void RaiseAllocationLimit()
+{
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(2048 + 64);
+        return true;
+    }();
+    (void)raised;
+}
+
+} // namespace
+
+Canvas::Canvas(QObject* parent)
+    : QObject(parent)
+    , mImage(1, 1, QImage::Format_RGB32)
+{
+    mImage.fill(Qt::white);
+}
+
+void Canvas::Clear()
+{
+    mImage.fill(Qt::white);
+    emit Changed();
+}
+
+void Canvas::SetNoPicture() { Clear(); }
+
+Error Canvas::SetPictureFromFile(const QString& path, QString* detail)
+{
+    auto fail = [detail](Error error, const QString& words = {}) {
+        if (detail)
+            *detail = words;
+        return error;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(Error::CannotRead, QStringLiteral("no such file"));
+    if (info.isDir())
+        return fail(Error::CannotRead, QStringLiteral("it is a folder"));
+
+    RaiseAllocationLimit();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) {
+        if (reader.error() == QImageReader::FileNotFoundError
+            || reader.error() == QImageReader::DeviceError) {
+            QFile probe(path);
+            if (!probe.open(QIODevice::ReadOnly))
+                return fail(Error::CannotRead, probe.errorString());
+        }
+        return fail(Error::NotAPicture, reader.errorString());
+    }
+    if (format == "jpeg" || format == "jpg")
+        return fail(Error::LossyPicture);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
+        return fail(Error::PictureTooLarge,
+            QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
+
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(Error::NotAPicture, reader.errorString());
+    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
+        return fail(Error::PictureTooLarge,
+            QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));
+    SetPicture(image);
+    return fail(Error::None);
+}
+
+void Canvas::SetPicture(const QImage& image)
+{
+    const QSize old = mImage.size();
+    // Alpha is dropped, not blended: the colour channels are what the picture carries.
+    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32)
+        mImage = image.convertToFormat(QImage::Format_ARGB32);
+    else
+        mImage = image;
+    mImage = std::move(mImage).convertToFormat(QImage::Format_RGB32);
+    if (mImage.size() != old)
+        emit Resized();
+    emit Changed();
+}
+
+void Canvas::Resize(int widthPixels, int heightPixels)
+{
+    widthPixels = std::max(widthPixels, 0);
+    heightPixels = std::max(heightPixels, 0);
+    if (widthPixels == mImage.width() && heightPixels == mImage.height())
+        return;
+    QImage resized(widthPixels, heightPixels, QImage::Format_RGB32);
+    resized.fill(Qt::white);
+    const int rows = std::min(heightPixels, mImage.height());
+    const int bytes = std::min(widthPixels, mImage.width()) * 4;
+    for (int y = 0; y < rows; ++y)
+        std::copy_n(mImage.constScanLine(y), bytes, resized.scanLine(y));
+    mImage = std::move(resized);
+    emit Resized();
+}
+
+void Canvas::SetOuterWidth(std::int64_t twips) { SetOuterSize(twips, OuterHeight()); }
+
+void Canvas::SetOuterHeight(std::int64_t twips) { SetOuterSize(OuterWidth(), twips); }
+
+void Canvas::SetOuterSize(std::int64_t widthTwips, std::int64_t heightTwips)
+{
+    auto pixels = [](std::int64_t twips) {
+        return static_cast<int>(std::clamp<std::int64_t>(ToPixel(twips), 0, kMaxPictureSide));
+    };
+    Resize(pixels(widthTwips), pixels(heightTwips));
+}
+
+std::int64_t Canvas::ScaleWidth() const
+{
+    return static_cast<std::int64_t>(mImage.width()) * kTwipsPerPixel;
+}
+
+std::int64_t Canvas::ScaleHeight() const
+{
+    return static_cast<std::int64_t>(mImage.height()) * kTwipsPerPixel;
+}
+
+std::int32_t Canvas::ReadPoint(std::int64_t x, std::int64_t y) const
+{
+    const std::int64_t px = ToPixel(x), py = ToPixel(y);
+    if (px < 0 || py < 0 || px >= mImage.width() || py >= mImage.height())
+        return -1;
+    const auto* row = reinterpret_cast<const QRgb*>(mImage.constScanLine(static_cast<int>(py)));
+    return FromQRgb(row[px]);
+}
+
+void Canvas::DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+    std::int32_t color)
+{
+    // Bresenham between the two end pixels, both drawn.
+    std::int64_t px = ToPixel(x1), py = ToPixel(y1);
+    const std::int64_t ex = ToPixel(x2), ey = ToPixel(y2);
+    const std::int64_t dx = std::abs(ex - px), dy = -std::abs(ey - py);
+    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
+    std::int64_t err = dx + dy;
+    const QRgb pixel = ToQRgb(color);
+    for (;;) {
+        if (px >= 0 && py >= 0 && px < mImage.width() && py < mImage.height())
+            reinterpret_cast<QRgb*>(mImage.scanLine(static_cast<int>(py)))[px] = pixel;
+        if (px == ex && py == ey)
+            break;
+        const std::int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+}
+
+void Canvas::PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color)
+{
+    if (side <= 0)
+        return;
+    // The lines x ... x + side - 1, each from y to y + side - 1, cover exactly these pixels.
+    const std::int64_t left = std::max<std::int64_t>(ToPixel(x), 0);
+    const std::int64_t top = std::max<std::int64_t>(ToPixel(y), 0);
+    const std::int64_t right = std::min<std::int64_t>(ToPixel(x + side - 1), mImage.width() - 1);
+    const std::int64_t bottom
+        = std::min<std::int64_t>(ToPixel(y + side - 1), mImage.height() - 1);
+    if (left > right || top > bottom)
+        return;
+    const QRgb pixel = ToQRgb(color);
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    for (std::int64_t row = top; row <= bottom; ++row) {
+        QRgb* line = reinterpret_cast<QRgb*>(mImage.scanLine(static_cast<int>(row))) + left;
+        std::fill_n(line, width, pixel);
+    }
+}
+
+Error Canvas::SaveImage(const QString& path, QString* detail, const char* format) const
+{
+    QSaveFile file(path);
+    auto fail = [&](const QString& words) {
+        if (detail)
+            *detail = words;
+        file.cancelWriting();
+        return Error::CannotWrite;
+    };
+    if (QFileInfo(path).isDir())
+        return fail(QStringLiteral("it is a folder"));
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    QImageWriter writer(&file, format);
+    if (!writer.write(mImage))
+        return fail(writer.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    if (detail)
+        detail->clear();
+    return Error::None;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "block_walk.h"
+#include "errors.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+// The picture canvas: a persistent image addressed in twips at a fixed 12 twips per pixel
+// (kTwipsPerPixel), so the same picture comes out on every screen. Colours are exact: every
+// channel keeps its 8-bit value when painted, read, saved and loaded again.
+class Canvas : public QObject, public tintscribe::BlockSurface {
+    Q_OBJECT
+public:
+    explicit Canvas(QObject* parent = nullptr);
+
+    // The whole image becomes white.
+    void Clear();
+    // Drops any picture set earlier; the image keeps its size and becomes white.
+    void SetNoPicture();
+
+    // Loads a picture file; the canvas takes its size. On failure the canvas is unchanged and
+    // `detail` (when given) gets the reader's own words.
+    tintscribe::Error SetPictureFromFile(const QString& path, QString* detail = nullptr);
+    // Takes an image as it is (converted to 8 bits per channel); the canvas takes its size.
+    void SetPicture(const QImage& image);
+
+    // Sizes in twips. The canvas has no border, so outer and inner (scale) sizes are the same.
+    std::int64_t OuterWidth() const { return ScaleWidth(); }
+    std::int64_t OuterHeight() const { return ScaleHeight(); }
+    void SetOuterWidth(std::int64_t twips);
+    void SetOuterHeight(std::int64_t twips);
+    void SetOuterSize(std::int64_t widthTwips, std::int64_t heightTwips);
+    std::int64_t ScaleWidth() const override;
+    std::int64_t ScaleHeight() const override;
+
+    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override;
+    // A one-pixel line, end point drawn.
+    void DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+        std::int32_t color);
+    // The same pixels as `side` vertical DrawLine calls, in one rectangle fill.
+    void PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color) override;
+
+    // Writes the image; the format follows `format` ("bmp": a 24-bit Windows bitmap, or "png").
+    // Goes through a temporary file, so a failed save leaves an existing file as it was.
+    tintscribe::Error SaveImage(const QString& path, QString* detail = nullptr,
+        const char* format = "bmp") const;
+
+    const QImage& Image() const { return mImage; }
+
+signals:
+    // The canvas's size changed.
+    void Resized();
+    // The image was replaced or cleared (painting blocks does not signal: whoever shows the
+    // canvas repaints when it is shown).
+    void Changed();
+
+private:
+    void Resize(int widthPixels, int heightPixels);
+    QImage mImage;
+};
+
+// Colour value (red + 256 green + 65536 blue) <-> QRgb.
+inline QRgb ToQRgb(std::int32_t color)
+{
+    const auto rgb = tintscribe::SplitColor(color);
+    return qRgb(rgb.red, rgb.green, rgb.blue);
+}
+
+inline std::int32_t FromQRgb(QRgb pixel)
+{
+    return tintscribe::MakeColor(qRed(pixel), qGreen(pixel), qBlue(pixel));
+}
