@@ -1,0 +1,22 @@
+#include "frmmain.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tintscribe"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    // The one window's close ends the program, whatever else is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The command line, after Qt has taken its own options, is one picture path; an unquoted path
+    // with blanks arrives in pieces, so the pieces are joined again.
+    const QString commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+
+    frmMain window;
+    QTimer::singleShot(0, &window, [&window, commandLine] { window.Form_Load(commandLine); });
+    return app.exec();
+}

@@ -1,0 +1,127 @@
+#include "decodingrun.h"
+
+#include "block_walk.h"
+#include "errors.h"
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "progress.h"
+#include "text_codec.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace tintscribe;
+
+namespace {
+
+QString Phrase(Error error) { return QString::fromUtf8(ErrorMessage(error)); }
+
+} // namespace
+
+void DecodingRun::Run()
+{
+    frmMain& f = mForm;
+    f.mBusy = true;
+    mOldText = f.InputText();
+    mOldResolution = f.txtResolution->text();
+    mOldOffset = f.txtOffset->text();
+    mOldCaption = f.windowTitle();
+
+    f.DiscardPreview();
+    Canvas& canvas = f.Preview()->canvas();
+    canvas.Clear();
+    QString detail;
+    if (const Error error = canvas.SetPictureFromFile(mPath, &detail); error != Error::None) {
+        Fail(Phrase(error), detail);
+        return;
+    }
+
+    f.showMinimized();
+    f.ShowWorkingButtons(true);
+    f.txtInput->clear();
+    f.mStopRequested = false;
+
+    const HeaderReading header = ReadHeader(canvas);
+    f.txtResolution->setText(QString::fromStdString(header.resolutionText));
+    f.txtOffset->setText(QString::number(header.offset));
+    if (header.resolution < 1) {
+        Fail(Phrase(Error::BlockSizeZero));
+        return;
+    }
+
+    BlockDecoder decoder(canvas, header.resolution, header.offset);
+    const std::int64_t count = decoder.Count();
+    if (count == 0) {
+        Fail(Phrase(Error::NoText));
+        return;
+    }
+    decoder.Reserve(count);
+
+    const QString caption = f.windowTitle();
+    for (;;) {
+        const auto percent = Progress::Percent(static_cast<std::int64_t>(decoder.Text().size()),
+            count);
+        const QString progress = QStringLiteral("%1% done").arg(percent);
+        if (f.windowTitle() != progress)
+            f.setWindowTitle(progress);
+        if (f.mStopRequested) {
+            if (ConfirmStop(percent))
+                break;
+            if (f.mClosing)
+                return;
+            f.mStopRequested = false;
+        }
+        if (!decoder.DecodeBlock())
+            break;
+        if (!f.DoEvents())
+            return;
+    }
+    Complete(TextCodec::FromBytes(decoder.Text()), caption);
+}
+
+bool DecodingRun::ConfirmStop(long long percent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
+        QStringLiteral("Really stop processing?  The picture is %1% decoded.").arg(percent),
+        QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void DecodingRun::Complete(const QString& text, const QString& caption)
+{
+    frmMain& f = mForm;
+    f.txtInput->setPlainText(text);
+    f.showNormal();
+    f.PlacePreview();
+    f.raise();
+    f.activateWindow();
+    f.ShowWorkingButtons(false);
+    f.setWindowTitle(caption);
+    f.unsetCursor();
+    f.cmdSave->setEnabled(true);
+    f.mBusy = false;
+    emit f.RunFinished();
+}
+
+void DecodingRun::Fail(const QString& what, const QString& detail)
+{
+    frmMain& f = mForm;
+    f.DiscardPreview();
+    if (f.isMinimized())
+        f.showNormal();
+    f.ShowWorkingButtons(false);
+    f.setWindowTitle(mOldCaption);
+    if (f.txtResolution->text() != mOldResolution)
+        f.txtResolution->setText(mOldResolution);
+    if (f.txtOffset->text() != mOldOffset)
+        f.txtOffset->setText(mOldOffset);
+    if (f.InputText() != mOldText)
+        f.txtInput->setPlainText(mOldText);
+    f.unsetCursor();
+    f.ShowFailure(mPath, what, detail);
+    f.mBusy = false;
+    emit f.RunFinished();
+}

@@ -1,0 +1,366 @@
+#include "frmmain.h"
+
+#include "block_picture.h"
+#include "decodingrun.h"
+#include "encodingrun.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "number_conversion.h"
+#include "text_codec.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+// A small block picture of our own: a header block and a few data blocks.
+QIcon AppIcon()
+{
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64 }) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::white);
+        QPainter painter(&pixmap);
+        const QColor colours[9] = { QColor(12, 0, 0), QColor(84, 105, 110), QColor(116, 32, 115),
+            QColor(99, 114, 105), QColor(98, 101, 255), QColor(200, 120, 40), QColor(255, 0, 0),
+            QColor(84, 105, 110), QColor(116, 32, 115) };
+        const int block = size / 3;
+        for (int i = 0; i < 9; ++i)
+            painter.fillRect((i % 3) * block, (i / 3) * block, block + (i % 3 == 2 ? size % 3 : 0),
+                block + (i / 3 == 2 ? size % 3 : 0), colours[i]);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+              | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tintscribe 1.1"));
+    setWindowIcon(AppIcon());
+    QFont font = this->font();
+    font.setPointSizeF(8);
+    setFont(font);
+    setFixedSize(Twips::ToPixels(3744, 6504, this));
+    BuildControls();
+}
+
+frmMain::~frmMain()
+{
+    mClosing = true;
+    delete mPreview.data();
+}
+
+void frmMain::BuildControls()
+{
+    auto place = [this](QWidget* widget, const char* name, double left, double top, double width,
+                     double height) {
+        widget->setObjectName(QLatin1String(name));
+        widget->setGeometry(QRect(Twips::ToPixels(QPointF(left, top), this),
+            Twips::ToPixels(width, height, this)));
+    };
+    auto label = [this, &place](const char* name, const QString& caption, double top,
+                     double width) {
+        auto* l = new QLabel(caption, this);
+        place(l, name, 0, top, width, 192);
+        l->adjustSize();
+        return l;
+    };
+    auto button = [this, &place](const char* name, const QString& caption, double top,
+                      const QString& tip) {
+        auto* b = new QPushButton(caption, this);
+        place(b, name, 0, top, 3732, 492);
+        b->setCursor(Qt::CrossCursor);
+        b->setToolTip(tip);
+        b->installEventFilter(this);
+        return b;
+    };
+
+    txtInput = new InputBox(this);
+    place(txtInput, "txtInput", 0, 0, 3732, 2652);
+    txtInput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtInput->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtInput->setTabChangesFocus(true);
+    txtInput->setToolTip(QStringLiteral(
+        "Type your input text here.  The length is only limited by your free memory.  Press "
+        "Ctrl-Enter for a line break"));
+    txtInput->PressDefaultButton = [this] { return PressDefaultButton(); };
+
+    Label1 = label("Label1", QStringLiteral("&Resolution:"), 2760, 804);
+    Label1->setToolTip(QStringLiteral("Size of pixels, must be from 1 to 255"));
+    txtResolution = new QLineEdit(QStringLiteral("1"), this);
+    place(txtResolution, "txtResolution", 0, 3000, 3732, 288);
+    txtResolution->setToolTip(QStringLiteral("Size of pixels, must be from 1 to 510"));
+    Label1->setBuddy(txtResolution);
+
+    Label2 = label("Label2", QStringLiteral("&Offset:"), 3480, 444);
+    const QString offsetTip
+        = QStringLiteral("Encryption, must be from 0 to 254 (greater not necessarily better)");
+    Label2->setToolTip(offsetTip);
+    txtOffset = new QLineEdit(QStringLiteral("0"), this);
+    place(txtOffset, "txtOffset", 0, 3720, 3732, 288);
+    txtOffset->setToolTip(offsetTip);
+    Label2->setBuddy(txtOffset);
+
+    lblSize = label("lblSize", QStringLiteral("Size of Picture: 1 x 1 pixels (1 total)"), 4200, 2400);
+    lblLength = label("lblLength", QStringLiteral("Length of Text: 0 bytes"), 4440, 1584);
+
+    cmdGenerate = button("cmdGenerate", QStringLiteral("Generate!"), 4800,
+        QStringLiteral("Make an encoded picture"));
+    QFont bold(QStringLiteral("MS Sans Serif"));
+    bold.setPointSizeF(7.8);
+    bold.setBold(true);
+    cmdGenerate->setFont(bold);
+    cmdStop = button("cmdStop", QStringLiteral("STOP!"), 4800,
+        QStringLiteral("Stop the encoding process"));
+    cmdStop->hide();
+    cmdSave = button("cmdSave", QStringLiteral("Save!"), 5400,
+        QStringLiteral("Save the current picture (must have preview window opened!)"));
+    cmdSave->setEnabled(false);
+    cmdLoad = button("cmdLoad", QStringLiteral("Load!"), 6000,
+        QStringLiteral("Load and decode an encoded picture"));
+
+    tmrAddTime = new QTimer(this);
+    tmrAddTime->setObjectName(QStringLiteral("tmrAddTime"));
+    tmrAddTime->setInterval(1000);
+
+    setTabOrder(txtInput, txtResolution);
+    setTabOrder(txtResolution, txtOffset);
+    setTabOrder(txtOffset, cmdGenerate);
+    setTabOrder(cmdGenerate, cmdStop);
+    setTabOrder(cmdStop, cmdSave);
+    setTabOrder(cmdSave, cmdLoad);
+
+    // Enter in a one-line box presses the default button; Esc the cancel button.
+    connect(txtResolution, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
+    connect(txtOffset, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (cmdStop->isVisible() && cmdStop->isEnabled())
+            cmdStop->click();
+    });
+
+    connect(txtInput, &QPlainTextEdit::textChanged, this, &frmMain::txtInput_Change);
+    connect(txtResolution, &QLineEdit::textChanged, this, &frmMain::txtResolution_Change);
+    connect(txtOffset, &QLineEdit::textChanged, this, &frmMain::txtOffset_Change);
+    connect(cmdGenerate, &QPushButton::clicked, this, &frmMain::cmdGenerate_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmMain::cmdStop_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Click);
+    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Click);
+    connect(tmrAddTime, &QTimer::timeout, this, &frmMain::tmrAddTime_Timer);
+
+    txtInput->setFocus();
+}
+
+void frmMain::Form_Load(const QString& commandLine)
+{
+    setCursor(Qt::WaitCursor);
+    txtInput_Change();
+    // Open centred on the screen.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    txtInput->setFocus();
+    const QString path = PathFromCommandLine(commandLine);
+    if (!path.isEmpty()) {
+        show();
+        DecodePicture(path); // restores the pointer when it ends
+    } else {
+        unsetCursor();
+    }
+    if (!mClosing)
+        show();
+}
+
+QString frmMain::PathFromCommandLine(const QString& commandLine)
+{
+    QString path = commandLine.trimmed();
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2);
+    return path;
+}
+
+QString frmMain::InputText() const
+{
+    // toPlainText() would also turn no-break spaces into blanks.
+    return txtInput->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void frmMain::txtInput_Change()
+{
+    mLength = TextCodec::Utf8Length(InputText());
+    UpdateSizeLabel();
+    UpdateLengthLabel();
+    CheckSettings();
+}
+
+void frmMain::txtResolution_Change()
+{
+    UpdateSizeLabel();
+    CheckSettings();
+}
+
+void frmMain::txtOffset_Change() { CheckSettings(); }
+
+void frmMain::UpdateSizeLabel()
+{
+    using tintscribe::FormatNumber;
+    const double side = tintscribe::GetPictureSide(mLength, txtResolution->text().toStdString());
+    lblSize->setText(QStringLiteral("Size of Picture: %1 x %1 pixels (%2 total)")
+                         .arg(QString::fromStdString(FormatNumber(side)),
+                             QString::fromStdString(FormatNumber(side * side))));
+    lblSize->adjustSize();
+}
+
+void frmMain::UpdateLengthLabel()
+{
+    lblLength->setText(QStringLiteral("Length of Text: %1 bytes").arg(mLength));
+    lblLength->adjustSize();
+}
+
+void frmMain::CheckSettings()
+{
+    auto valid = [](const QString& text, int low, int high) {
+        const std::string s = text.toStdString();
+        const auto whole = tintscribe::ToWholeNumber(s);
+        if (!whole || *whole < low || *whole > high)
+            return false;
+        const auto real = tintscribe::ToReal(s);
+        return real && *real == static_cast<double>(*whole);
+    };
+    bool enable = mLength > 0;
+    enable = enable
+        && valid(txtResolution->text(), tintscribe::kMinResolution, tintscribe::kMaxResolution);
+    enable = enable && valid(txtOffset->text(), tintscribe::kMinOffset, tintscribe::kMaxOffset);
+    // Pictures stop at 16384 pixels a side.
+    enable = enable
+        && tintscribe::GetPictureSide(mLength, txtResolution->text().toStdString())
+            <= static_cast<double>(tintscribe::kMaxPictureSide);
+    cmdGenerate->setEnabled(enable);
+}
+
+bool frmMain::PressDefaultButton()
+{
+    if (!cmdGenerate->isVisible() || !cmdGenerate->isEnabled())
+        return false;
+    cmdGenerate->click();
+    return true;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a focused button presses that button.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            if (auto* b = qobject_cast<QPushButton*>(watched); b && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::cmdGenerate_Click()
+{
+    if (mBusy)
+        return;
+    EncodingRun(*this).Run();
+}
+
+void frmMain::cmdStop_Click() { mStopRequested = true; }
+
+void frmMain::tmrAddTime_Timer() { mSeconds += 1; }
+
+void frmMain::cmdSave_Click() { }
+
+void frmMain::cmdLoad_Click() { }
+
+void frmMain::DecodePicture(const QString& path)
+{
+    if (mBusy)
+        return;
+    DecodingRun(*this, path).Run();
+}
+
+frmPreview* frmMain::Preview()
+{
+    if (!mPreview) {
+        mPreview = new frmPreview();
+        connect(mPreview, &frmPreview::Unloaded, this, &frmMain::Preview_Unload);
+    }
+    return mPreview;
+}
+
+void frmMain::Preview_Unload() { cmdSave->setEnabled(false); }
+
+void frmMain::DiscardPreview()
+{
+    delete mPreview.data();
+    mPreview.clear();
+    cmdSave->setEnabled(false);
+}
+
+void frmMain::PlacePreview()
+{
+    frmPreview* preview = Preview();
+    preview->show();
+    const QRect main = frameGeometry();
+    preview->move(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
+}
+
+void frmMain::ShowWorkingButtons(bool working)
+{
+    cmdGenerate->setVisible(!working);
+    cmdSave->setVisible(!working);
+    cmdLoad->setVisible(!working);
+    cmdStop->setVisible(working);
+}
+
+bool frmMain::DoEvents()
+{
+    QCoreApplication::processEvents();
+    return !mClosing;
+}
+
+void frmMain::ShowFailure(const QString& path, const QString& what, const QString& detail)
+{
+    QString text = QStringLiteral("The file \u201c%1\u201d %2.").arg(path, what);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n%1").arg(detail);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok,
+        this);
+    box.exec();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program at once: any run in progress is abandoned when it
+    // next lets events run, and the preview goes with us.
+    mClosing = true;
+    mStopRequested = true;
+    if (mPreview)
+        mPreview->close();
+    event->accept();
+    QCoreApplication::quit();
+}

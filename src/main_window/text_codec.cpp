@@ -1,0 +1,110 @@
+#include "text_codec.h"
+
+namespace TextCodec {
+
+namespace {
+
+// Windows-1252's 0x80 ... 0x9F; the five holes keep their C1 control code.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
+};
+
+char16_t FromWindows1252(unsigned char byte)
+{
+    return byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte);
+}
+
+// The length of the valid UTF-8 sequence at `p` and its code point, or 0 when it is not one.
+int Utf8Sequence(const unsigned char* p, std::size_t left, char32_t& codePoint)
+{
+    const unsigned char b = p[0];
+    int length;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        codePoint = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        codePoint = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        codePoint = b & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < static_cast<std::size_t>(length))
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (p[i] & 0x3F);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+QByteArray ToBytes(const QString& text) { return text.toUtf8(); }
+
+std::int64_t Utf8Length(QStringView text)
+{
+    std::int64_t bytes = 0;
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (c >= 0xD800 && c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            bytes += 4;
+            ++p;
+        } else
+            bytes += 3; // a lone surrogate becomes U+FFFD, three bytes
+    }
+    return bytes;
+}
+
+QString FromBytes(std::string_view bytes)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            text.append(QChar(char16_t(b)));
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const int length = Utf8Sequence(p + i, size - i, codePoint);
+        if (length == 0) {
+            text.append(QChar(FromWindows1252(b)));
+            ++i;
+            continue;
+        }
+        if (codePoint >= 0x10000) {
+            const char16_t pair[2] = { QChar::highSurrogate(codePoint),
+                QChar::lowSurrogate(codePoint) };
+            text.append(reinterpret_cast<const QChar*>(pair), 2);
+        } else {
+            text.append(QChar(char16_t(codePoint)));
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return text;
+}
+
+} // namespace TextCodec
