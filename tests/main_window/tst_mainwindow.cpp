@@ -1,0 +1,386 @@
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "progress.h"
+#include "text_codec.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsIdle();
+    void controlsAsLaidOut();
+    void checksAndSizeLabel_data();
+    void checksAndSizeLabel();
+    void typingUpdatesLabels();
+    void lengthCountsUtf8Bytes_data();
+    void lengthCountsUtf8Bytes();
+    void enterInsertsLineBreakWhenGenerateUnavailable();
+    void ctrlEnterInsertsLineBreak();
+    void enterPressesGenerate_data();
+    void enterPressesGenerate();
+    void escapePressesStop();
+    void tabOrderAndAccessKeys();
+    void stopAndTimerKeepTheirFlags();
+    void previewClosingDisablesSave();
+    void commandLinePath_data();
+    void commandLinePath();
+    void textCodec_data();
+    void textCodec();
+    void encodeCaption_data();
+    void encodeCaption();
+
+private:
+    void Show();
+    frmMain* mWindow = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+}
+
+void TestMainWindow::cleanup()
+{
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+void TestMainWindow::Show()
+{
+    mWindow->show();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow));
+}
+
+void TestMainWindow::startsIdle()
+{
+    Show();
+    frmMain& w = *mWindow;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tintscribe 1.1"));
+    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 1 x 1 pixels (1 total)"));
+    QVERIFY(!w.cmdGenerate->isEnabled());
+    QVERIFY(!w.cmdSave->isEnabled());
+    QVERIFY(w.cmdLoad->isEnabled());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.cmdGenerate->isVisible());
+    QVERIFY(!w.cmdStop->isVisible());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtInput));
+    QVERIFY(!w.tmrAddTime->isActive());
+    QCOMPARE(w.tmrAddTime->interval(), 1000);
+    QVERIFY(!w.HasPreview());
+}
+
+void TestMainWindow::controlsAsLaidOut()
+{
+    frmMain& w = *mWindow;
+    QCOMPARE(w.Label1->text(), QStringLiteral("&Resolution:"));
+    QCOMPARE(w.Label2->text(), QStringLiteral("&Offset:"));
+    QCOMPARE(w.txtResolution->text(), QStringLiteral("1"));
+    QCOMPARE(w.txtOffset->text(), QStringLiteral("0"));
+    QCOMPARE(w.cmdGenerate->text(), QStringLiteral("Generate!"));
+    QCOMPARE(w.cmdStop->text(), QStringLiteral("STOP!"));
+    QCOMPARE(w.cmdSave->text(), QStringLiteral("Save!"));
+    QCOMPARE(w.cmdLoad->text(), QStringLiteral("Load!"));
+    QCOMPARE(w.cmdStop->geometry(), w.cmdGenerate->geometry());
+    QVERIFY(w.cmdGenerate->font().bold());
+    QCOMPARE(w.Label1->toolTip(), QStringLiteral("Size of pixels, must be from 1 to 255"));
+    QCOMPARE(w.txtResolution->toolTip(), QStringLiteral("Size of pixels, must be from 1 to 510"));
+    QCOMPARE(w.cmdSave->toolTip(),
+        QStringLiteral("Save the current picture (must have preview window opened!)"));
+    for (QPushButton* b : { w.cmdGenerate, w.cmdStop, w.cmdSave, w.cmdLoad })
+        QCOMPARE(b->cursor().shape(), Qt::CrossCursor);
+    QVERIFY(w.Label1->focusPolicy() == Qt::NoFocus);
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.minimumSize(), w.maximumSize()); // not resizable
+    QVERIFY(!w.windowIcon().isNull());
+    // Every control inside the window, none overlapping the next one down.
+    const QRect inside = w.rect();
+    for (QWidget* c : std::initializer_list<QWidget*> { w.txtInput, w.txtResolution, w.txtOffset,
+             w.cmdGenerate, w.cmdSave, w.cmdLoad })
+        QVERIFY2(inside.contains(c->geometry()), qPrintable(c->objectName()));
+    QVERIFY(w.txtInput->geometry().bottom() < w.Label1->geometry().top());
+    QVERIFY(w.cmdSave->geometry().bottom() < w.cmdLoad->geometry().top());
+}
+
+void TestMainWindow::checksAndSizeLabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("empty text") << "" << "1" << "0" << false << "1 x 1 pixels (1 total)";
+    QTest::newRow("ten bytes") << "0123456789" << "1" << "0" << true << "3 x 3 pixels (9 total)";
+    QTest::newRow("resolution 0") << "abc" << "0" << "0" << false << "0 x 0 pixels (0 total)";
+    QTest::newRow("resolution 511") << "abc" << "511" << "0" << false
+                                    << "1022 x 1022 pixels (1044484 total)";
+    QTest::newRow("resolution 2.5 rounds to 2")
+        << "0123456789" << "2.5" << "0" << false << "6 x 6 pixels (36 total)";
+    QTest::newRow("resolution a word") << "abc" << "big" << "0" << false
+                                       << "0 x 0 pixels (0 total)";
+    QTest::newRow("resolution empty") << "abc" << "" << "0" << false << "0 x 0 pixels (0 total)";
+    QTest::newRow("resolution 10.0 is whole") << "abc" << "10.0" << "0" << true
+                                              << "20 x 20 pixels (400 total)";
+    QTest::newRow("resolution -3 with no text") << "" << "-3" << "0" << false
+                                                << "-3 x -3 pixels (9 total)";
+    QTest::newRow("510 and 254") << "abc" << "510" << "254" << true
+                                 << "1020 x 1020 pixels (1040400 total)";
+    QTest::newRow("offset 255") << "abc" << "1" << "255" << false << "2 x 2 pixels (4 total)";
+    QTest::newRow("offset -1") << "abc" << "1" << "-1" << false << "2 x 2 pixels (4 total)";
+    QTest::newRow("offset 2.5") << "abc" << "1" << "2.5" << false << "2 x 2 pixels (4 total)";
+    QTest::newRow("offset a word") << "abc" << "1" << "x" << false << "2 x 2 pixels (4 total)";
+    QTest::newRow("picture past 16384 pixels")
+        << QString(3072, 'x') << "510" << "0" << false << "16830 x 16830 pixels (283248900 total)";
+    QTest::newRow("3069 bytes at 510 fit") << QString(3069, 'x') << "510" << "0" << true
+                                           << "16320 x 16320 pixels (266342400 total)";
+}
+
+void TestMainWindow::checksAndSizeLabel()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, resolution);
+    QFETCH(QString, offset);
+    QFETCH(bool, enabled);
+    QFETCH(QString, size);
+    frmMain& w = *mWindow;
+    w.txtInput->setPlainText(text);
+    w.txtResolution->setText(resolution);
+    w.txtOffset->setText(offset);
+    QCOMPARE(w.cmdGenerate->isEnabled(), enabled);
+    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: ") + size);
+}
+
+void TestMainWindow::typingUpdatesLabels()
+{
+    Show();
+    frmMain& w = *mWindow;
+    QTest::keyClicks(w.txtInput, QStringLiteral("0123456789"));
+    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 10 bytes"));
+    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 3 x 3 pixels (9 total)"));
+    QVERIFY(w.cmdGenerate->isEnabled());
+    // The labels size to their text.
+    QVERIFY(w.lblLength->width() >= w.lblLength->sizeHint().width());
+
+    w.txtResolution->selectAll();
+    QTest::keyClicks(w.txtResolution, QStringLiteral("4"));
+    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 12 x 12 pixels (144 total)"));
+    QTest::keyClick(w.txtResolution, Qt::Key_Backspace);
+    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 0 x 0 pixels (0 total)"));
+    QVERIFY(!w.cmdGenerate->isEnabled());
+    QTest::keyClicks(w.txtResolution, QStringLiteral("1"));
+    QVERIFY(w.cmdGenerate->isEnabled());
+
+    w.txtInput->selectAll();
+    QTest::keyClick(w.txtInput, Qt::Key_Delete);
+    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QVERIFY(!w.cmdGenerate->isEnabled());
+}
+
+void TestMainWindow::lengthCountsUtf8Bytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("ascii") << "abc" << 3;
+    QTest::newRow("accent") << QStringLiteral("\u00e9") << 2;
+    QTest::newRow("cjk") << QStringLiteral("\u6f22\u5b57") << 6;
+    QTest::newRow("emoji") << QStringLiteral("\U0001F600") << 4;
+    QTest::newRow("line break") << "a\nb" << 3;
+    QTest::newRow("no-break space") << QStringLiteral("a\u00a0b") << 4;
+}
+
+void TestMainWindow::lengthCountsUtf8Bytes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bytes);
+    mWindow->txtInput->setPlainText(text);
+    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: %1 bytes").arg(bytes));
+    QCOMPARE(mWindow->InputText(), text);
+}
+
+void TestMainWindow::enterInsertsLineBreakWhenGenerateUnavailable()
+{
+    Show();
+    frmMain& w = *mWindow;
+    w.txtOffset->setText(QStringLiteral("300"));
+    QTest::keyClicks(w.txtInput, QStringLiteral("ab"));
+    QTest::keyClick(w.txtInput, Qt::Key_Return);
+    QTest::keyClicks(w.txtInput, QStringLiteral("c"));
+    QCOMPARE(w.InputText(), QStringLiteral("ab\nc"));
+    QVERIFY(!w.HasPreview());
+}
+
+void TestMainWindow::ctrlEnterInsertsLineBreak()
+{
+    Show();
+    frmMain& w = *mWindow;
+    QTest::keyClicks(w.txtInput, QStringLiteral("ab"));
+    QVERIFY(w.cmdGenerate->isEnabled());
+    QTest::keyClick(w.txtInput, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(w.txtInput, QStringLiteral("c"));
+    QCOMPARE(w.InputText(), QStringLiteral("ab\nc"));
+    QVERIFY(!w.HasPreview()); // nothing was generated
+}
+
+void TestMainWindow::enterPressesGenerate_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("input box") << "txtInput";
+    QTest::newRow("resolution box") << "txtResolution";
+    QTest::newRow("offset box") << "txtOffset";
+    QTest::newRow("focused Generate! button") << "cmdGenerate";
+}
+
+void TestMainWindow::enterPressesGenerate()
+{
+    QFETCH(QString, box);
+    Show();
+    frmMain& w = *mWindow;
+    w.txtInput->setPlainText(QStringLiteral("abc"));
+    QWidget* target = w.findChild<QWidget*>(box);
+    QVERIFY(target);
+    target->setFocus();
+    QSignalSpy finished(&w, &frmMain::RunFinished);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(w.InputText(), QStringLiteral("abc")); // no line break typed
+    QVERIFY(w.HasPreview());
+    QVERIFY(w.cmdSave->isEnabled());
+}
+
+void TestMainWindow::escapePressesStop()
+{
+    Show();
+    frmMain& w = *mWindow;
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.mStopRequested); // STOP! is hidden while idle
+    w.cmdStop->show();
+    QTest::keyClick(w.txtInput, Qt::Key_Escape);
+    QVERIFY(w.mStopRequested);
+}
+
+void TestMainWindow::tabOrderAndAccessKeys()
+{
+    Show();
+    frmMain& w = *mWindow;
+    w.txtInput->setPlainText(QStringLiteral("abc"));
+    w.cmdSave->setEnabled(true);
+    w.txtInput->setFocus();
+    const QList<QWidget*> order
+        = { w.txtResolution, w.txtOffset, w.cmdGenerate, w.cmdSave, w.cmdLoad, w.txtInput };
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+    }
+    QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtResolution));
+    QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtOffset));
+}
+
+void TestMainWindow::stopAndTimerKeepTheirFlags()
+{
+    frmMain& w = *mWindow;
+    w.cmdStop->show();
+    w.cmdStop->click();
+    QVERIFY(w.mStopRequested);
+    const int before = w.mSeconds;
+    w.tmrAddTime->start(1); // the tick, without waiting whole seconds
+    QTRY_VERIFY(w.mSeconds >= before + 2);
+    w.tmrAddTime->stop();
+}
+
+void TestMainWindow::previewClosingDisablesSave()
+{
+    frmMain& w = *mWindow;
+    w.txtInput->setPlainText(QStringLiteral("abc"));
+    w.cmdGenerate->click();
+    QVERIFY(w.cmdSave->isEnabled());
+    QVERIFY(w.Preview()->isVisible());
+    w.Preview()->close();
+    QVERIFY(!w.cmdSave->isEnabled());
+    QTRY_VERIFY(!w.HasPreview());
+}
+
+void TestMainWindow::commandLinePath_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "/tmp/a.bmp" << "/tmp/a.bmp";
+    QTest::newRow("quoted") << "\"/tmp/my picture.bmp\"" << "/tmp/my picture.bmp";
+    QTest::newRow("blanks, unquoted") << "/tmp/my picture.bmp" << "/tmp/my picture.bmp";
+    QTest::newRow("one quote only") << "\"/tmp/a.bmp" << "\"/tmp/a.bmp";
+}
+
+void TestMainWindow::commandLinePath()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, path);
+    QCOMPARE(frmMain::PathFromCommandLine(commandLine), path);
+}
+
+void TestMainWindow::textCodec_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("abc") << "abc";
+    QTest::newRow("utf-8 accent") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9");
+    QTest::newRow("utf-8 emoji") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("\U0001F600");
+    QTest::newRow("windows-1252 accent") << QByteArray("caf\xe9") << QStringLiteral("caf\u00e9");
+    QTest::newRow("windows-1252 euro") << QByteArray("\x80") << QStringLiteral("\u20ac");
+    QTest::newRow("cut utf-8 sequence") << QByteArray("\xc3") << QStringLiteral("\u00c3");
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("\u00c0\u00af");
+    QTest::newRow("surrogate half") << QByteArray("\xed\xa0\x80")
+                                    << QStringLiteral("\u00ed\u00a0\u20ac");
+    QTest::newRow("nul") << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) + "b");
+}
+
+void TestMainWindow::textCodec()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(TextCodec::FromBytes(std::string_view(bytes.constData(), bytes.size())), text);
+    QCOMPARE(TextCodec::Utf8Length(text), text.toUtf8().size());
+}
+
+void TestMainWindow::encodeCaption_data()
+{
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("start") << qint64(1) << qint64(3) << qint64(0) << "33%  0:00";
+    QTest::newRow("58 of 100") << qint64(58) << qint64(100) << qint64(0) << "58%  0:00";
+    QTest::newRow("left 0.5 reads 0:00") << qint64(4) << qint64(6) << qint64(1) << "66%  0:00";
+    QTest::newRow("left 2.5 reads 0:02") << qint64(4) << qint64(6) << qint64(5) << "66%  0:02";
+    QTest::newRow("left 59.5 reads 1:00") << qint64(4) << qint64(6) << qint64(119) << "66%  1:00";
+    // 58 bytes left at 135 / 42 seconds a byte: 186.4 seconds.
+    QTest::newRow("3:06 left") << qint64(42) << qint64(100) << qint64(135) << "42%  3:06";
+    QTest::newRow("an hour and more") << qint64(10) << qint64(1000) << qint64(400) << "1%  660:00";
+}
+
+void TestMainWindow::encodeCaption()
+{
+    QFETCH(qint64, position);
+    QFETCH(qint64, length);
+    QFETCH(qint64, seconds);
+    QFETCH(QString, caption);
+    QCOMPARE(Progress::EncodeCaption(position, length, seconds), caption);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

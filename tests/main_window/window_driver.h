@@ -1,0 +1,66 @@
+#pragma once
+
+// Small helpers that drive the real main window in tests: answering the message boxes it shows
+// and making block pictures to load.
+
+#include "block_walk.h"
+#include "canvas.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+// Watches for modal message boxes while the window runs, notes what they say and answers them.
+// It polls on every pass of the event loop, which the window's runs give once per block.
+class MessageBoxAnswerer : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok)
+        : mAnswer(answer)
+    {
+        connect(&mTimer, &QTimer::timeout, this, &MessageBoxAnswerer::Poll);
+        mTimer.start(0);
+    }
+
+    // Answers come from this list in turn, then the default answer.
+    QList<QMessageBox::StandardButton> answers;
+    QStringList titles;
+    QStringList texts;
+    // Called on every poll, for tests that act while the run goes on.
+    std::function<void()> onPoll;
+
+private:
+    void Poll()
+    {
+        if (onPoll)
+            onPoll();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        titles << box->windowTitle();
+        texts << box->text();
+        const auto answer = answers.isEmpty() ? mAnswer : answers.takeFirst();
+        QPushButton* button = box->button(answer);
+        QTimer::singleShot(0, button ? static_cast<QAbstractButton*>(button) : nullptr,
+            [button] { button->click(); });
+    }
+
+    QMessageBox::StandardButton mAnswer;
+    QTimer mTimer;
+};
+
+// A block picture of `text` (its UTF-8 bytes), as the window would make it.
+inline QImage MakePicture(const QByteArray& bytes, int resolution, int offset)
+{
+    Canvas canvas;
+    const auto side = tintscribe::BlockEncoder::PictureSidePixels(bytes.size(), resolution);
+    canvas.SetOuterSize(side * tintscribe::kTwipsPerPixel, side * tintscribe::kTwipsPerPixel);
+    const std::span<const std::uint8_t> span(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
+    tintscribe::BlockEncoder(canvas, span, resolution, offset).Run();
+    return canvas.Image();
+}
