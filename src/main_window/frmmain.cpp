@@ -23,24 +23,13 @@
 
 namespace {
 
-// A small block picture of our own: a header block and a few data blocks.
+// A small block picture of our own: a header block, data blocks and fill (packaging/icons, the
+// same files the icon theme gets).
 QIcon AppIcon()
 {
     QIcon icon;
-    for (int size : { 16, 32, 48, 64 }) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::white);
-        QPainter painter(&pixmap);
-        const QColor colours[9] = { QColor(12, 0, 0), QColor(84, 105, 110), QColor(116, 32, 115),
-            QColor(99, 114, 105), QColor(98, 101, 255), QColor(200, 120, 40), QColor(255, 0, 0),
-            QColor(84, 105, 110), QColor(116, 32, 115) };
-        const int block = size / 3;
-        for (int i = 0; i < 9; ++i)
-            painter.fillRect((i % 3) * block, (i / 3) * block, block + (i % 3 == 2 ? size % 3 : 0),
-                block + (i / 3 == 2 ? size % 3 : 0), colours[i]);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : { 16, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/tintscribe-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
