@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -256,6 +257,26 @@ namespace {
         return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
     }
 
+    // The family's style nearest to a weight and slant, preferring plain names ("Bold" over
+    // "Condensed Bold"). Qt's font dialog picks a style by name, and families name their
+    // regular style differently ("Regular", "Book", "Roman"), so the name has to come from the
+    // family itself.
+    QString MatchingStyle(const QString& family, int weight, bool italic)
+    {
+        QString best;
+        qint64 bestScore = 0;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            const QFont font = QFontDatabase::font(family, style, 12);
+            const qint64 score = qAbs(QFontDatabase::weight(family, style) - weight)
+                + ((font.style() != QFont::StyleNormal) != italic ? 10000 : 0) + style.size();
+            if (best.isEmpty() || score < bestScore) {
+                best = style;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
     quint32 ToColorValue(const QColor& color)
     {
         const QColor rgb = color.toRgb();
@@ -382,6 +403,9 @@ bool ChooseFont(ChooseFontRecord& cf)
         initial.setWeight(lf.weight > 0 ? QFont::Weight(std::clamp(lf.weight, 1, 1000))
                                         : QFont::Normal);
         initial.setItalic(lf.italic != 0);
+        const QString style = MatchingStyle(initial.family(), initial.weight(), lf.italic != 0);
+        if (!style.isEmpty())
+            initial.setStyleName(style);
         initial.setUnderline(lf.underline != 0);
         initial.setStrikeOut(lf.strikeOut != 0);
     }
