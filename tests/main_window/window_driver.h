@@ -44,9 +44,9 @@ private:
         titles << box->windowTitle();
         texts << box->text();
         const auto answer = answers.isEmpty() ? mAnswer : answers.takeFirst();
-        QPushButton* button = box->button(answer);
-        QTimer::singleShot(0, button ? static_cast<QAbstractButton*>(button) : nullptr,
-            [button] { button->click(); });
+        QAbstractButton* button = box->button(answer);
+        if (button)
+            QTimer::singleShot(0, button, [button] { button->click(); });
     }
 
     QMessageBox::StandardButton mAnswer;

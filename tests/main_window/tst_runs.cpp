@@ -1,0 +1,435 @@
+#include "block_picture.h"
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "window_driver.h"
+
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tintscribe;
+
+class TestRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void abcPicture();
+    void encodingCaptions();
+    void stopConfirmedAtFirstBlock();
+    void stopAnsweredNo();
+    void editsDuringRunDoNotChangePicture();
+    void closingDuringEncodingEndsQuietly();
+    void decodingCaptions();
+    void nineBytesFillTheGrid();
+    void decodesNinetySixDpiHeader();
+    void fractionalResolutionLeavesGenerateDisabled();
+    void stopConfirmedWhileDecoding();
+    void decodesAtStartUp();
+    void failuresLeaveEverythingAsItWas_data();
+    void failuresLeaveEverythingAsItWas();
+
+private:
+    // Generates with the given settings; the picture stays in the preview.
+    void Generate(const QString& text, int resolution, int offset);
+    QString SavePicture(const QString& name);
+    QString WritePicture(const QImage& image, const QString& name, const char* format = "bmp");
+    void VerifyIdle();
+
+    frmMain* mWindow = nullptr;
+    QTemporaryDir mDir;
+};
+
+void TestRuns::init()
+{
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+}
+
+void TestRuns::cleanup()
+{
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+void TestRuns::Generate(const QString& text, int resolution, int offset)
+{
+    mWindow->txtInput->setPlainText(text);
+    mWindow->txtResolution->setText(QString::number(resolution));
+    mWindow->txtOffset->setText(QString::number(offset));
+    QVERIFY(mWindow->cmdGenerate->isEnabled());
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    mWindow->cmdGenerate->click();
+    QCOMPARE(finished.count(), 1);
+}
+
+QString TestRuns::SavePicture(const QString& name)
+{
+    const QString path = mDir.filePath(name);
+    QString detail;
+    const Error error = mWindow->Preview()->canvas().SaveImage(path, &detail);
+    return error == Error::None ? path : QString();
+}
+
+QString TestRuns::WritePicture(const QImage& image, const QString& name, const char* format)
+{
+    const QString path = mDir.filePath(name);
+    QImageWriter writer(path, format);
+    return writer.write(image) ? path : QString();
+}
+
+void TestRuns::VerifyIdle()
+{
+    frmMain& w = *mWindow;
+    QVERIFY(!w.IsBusy());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(w.cmdGenerate->isVisible());
+    QVERIFY(w.cmdLoad->isVisible());
+    QVERIFY(w.cmdSave->isVisible());
+    QVERIFY(!w.cmdStop->isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tintscribe 1.1"));
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestRuns::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("offset");
+    const QList<QPair<const char*, QString>> texts = {
+        { "ascii", QStringLiteral("The quick brown fox jumps over the lazy dog.") },
+        { "accents", QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e, \u00e0 la fran\u00e7aise") },
+        { "cjk", QStringLiteral("\u6f22\u5b57\u304b\u306a\u4ea4\u3058\u308a") },
+        { "emoji", QStringLiteral("\U0001F600\U0001F3A8 paint") },
+        { "1 byte", QStringLiteral("x") },
+        { "2 bytes", QStringLiteral("xy") },
+        { "3 bytes", QStringLiteral("xyz") },
+        { "9 bytes", QStringLiteral("123456789") },
+        { "10 bytes", QStringLiteral("0123456789") },
+        { "line breaks", QStringLiteral("first line\nsecond line\n\nlast") },
+    };
+    for (int resolution : { 1, 3, 43, 100 })
+        for (int offset : { 0, 37, 254 })
+            for (const auto& [name, text] : texts)
+                QTest::addRow("%s r%d k%d", name, resolution, offset)
+                    << text << resolution << offset;
+}
+
+// Generate!, then decode the saved picture: the same text and settings come back.
+void TestRuns::roundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(int, resolution);
+    QFETCH(int, offset);
+    Generate(text, resolution, offset);
+    const QString path = SavePicture(QStringLiteral("round.bmp"));
+    QVERIFY(!path.isEmpty());
+
+    mWindow->txtInput->setPlainText(QStringLiteral("something else"));
+    mWindow->txtResolution->setText(QStringLiteral("7"));
+    mWindow->txtOffset->setText(QStringLiteral("7"));
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->InputText(), text);
+    QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));
+    QCOMPARE(mWindow->txtOffset->text(), QString::number(offset));
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    VerifyIdle();
+}
+
+void TestRuns::abcPicture()
+{
+    Generate(QStringLiteral("abc"), 1, 0);
+    const Canvas& canvas = mWindow->Preview()->canvas();
+    QCOMPARE(canvas.ScaleWidth(), 24);
+    QCOMPARE(SplitColor(canvas.ReadPoint(1, 1)), (Rgb { 12, 0, 0 }));
+    QCOMPARE(SplitColor(canvas.ReadPoint(13, 1)), (Rgb { 'a', 'b', 'c' }));
+    QCOMPARE(SplitColor(canvas.ReadPoint(1, 13)), (Rgb { 255, 0, 0 }));
+    QCOMPARE(SplitColor(canvas.ReadPoint(13, 13)), (Rgb { 'a', 'b', 'c' }));
+    // Shown beside the main window, Save! on.
+    frmMain& w = *mWindow;
+    QVERIFY(w.Preview()->isVisible());
+    QCOMPARE(w.Preview()->frameGeometry().top(), w.frameGeometry().top());
+    QVERIFY(w.Preview()->frameGeometry().left() > w.frameGeometry().right());
+    QVERIFY(w.cmdSave->isEnabled());
+    QVERIFY(!w.tmrAddTime->isActive());
+    VerifyIdle();
+}
+
+void TestRuns::encodingCaptions()
+{
+    MessageBoxAnswerer watcher;
+    QStringList captions;
+    watcher.onPoll = [&] {
+        if (captions.isEmpty() || captions.last() != mWindow->windowTitle())
+            captions << mWindow->windowTitle();
+    };
+    Generate(QString(100, QLatin1Char('x')), 1, 0);
+    const QStringList progress = captions.filter(QStringLiteral("%  "));
+    QVERIFY2(progress.size() >= 30, qPrintable(captions.join(" | ")));
+    QCOMPARE(progress.first(), QStringLiteral("1%  0:00"));
+    QVERIFY(progress.contains(QStringLiteral("58%  0:00")));
+    QCOMPARE(progress.last(), QStringLiteral("100%  0:00"));
+    QCOMPARE(mWindow->windowTitle(), QStringLiteral("Tintscribe 1.1"));
+    QVERIFY(watcher.texts.isEmpty());
+}
+
+// Stopped at the first block, the picture holds the header, its reach into the blocks beside and
+// below it, and white elsewhere.
+void TestRuns::stopConfirmedAtFirstBlock()
+{
+    MessageBoxAnswerer watcher(QMessageBox::Yes);
+    bool pressed = false;
+    watcher.onPoll = [&] {
+        if (!pressed && mWindow->cmdStop->isVisible()) {
+            pressed = true;
+            mWindow->cmdStop->click();
+        }
+    };
+    mWindow->show();
+    Generate(QString(30, QLatin1Char('x')), 2, 5);
+    QCOMPARE(watcher.titles, QStringList { QStringLiteral("Confirm Stop") });
+    QCOMPARE(watcher.texts,
+        QStringList { QStringLiteral("Really stop processing?  The picture is 3% done.") });
+
+    const QImage& image = mWindow->Preview()->canvas().Image();
+    QCOMPARE(image.size(), QSize(2 * 4, 2 * 4));
+    const QRgb header = ToQRgb(HeaderColor(24, 5));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y), x <= 2 && y <= 2 ? header : qRgb(255, 255, 255));
+
+    frmMain& w = *mWindow;
+    QVERIFY(w.cmdSave->isEnabled());
+    QVERIFY(w.Preview()->isVisible());
+    QVERIFY(w.isMinimized()); // a stopped encoding leaves the window as it was
+    QVERIFY(w.mStopRequested);
+    QVERIFY(w.cmdGenerate->isVisible());
+    QVERIFY(!w.cmdStop->isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tintscribe 1.1"));
+}
+
+void TestRuns::stopAnsweredNo()
+{
+    MessageBoxAnswerer watcher(QMessageBox::No);
+    int passes = 0;
+    watcher.onPoll = [&] {
+        ++passes;
+        // STOP! twice, well apart.
+        if ((passes == 3 || passes == 20) && mWindow->cmdStop->isVisible())
+            mWindow->cmdStop->click();
+    };
+    Generate(QString(300, QLatin1Char('y')), 1, 0);
+    QCOMPARE(watcher.texts.size(), 2);
+    QVERIFY(!mWindow->mStopRequested);
+    // The run went on to the end: the whole text is in the picture.
+    const QString path = SavePicture(QStringLiteral("no.bmp"));
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->InputText(), QString(300, QLatin1Char('y')));
+}
+
+void TestRuns::editsDuringRunDoNotChangePicture()
+{
+    MessageBoxAnswerer watcher;
+    bool edited = false;
+    watcher.onPoll = [&] {
+        if (!edited && mWindow->cmdStop->isVisible()) {
+            edited = true;
+            mWindow->txtInput->setPlainText(QString());
+            mWindow->txtResolution->setText(QStringLiteral("9"));
+        }
+    };
+    Generate(QString(60, QLatin1Char('z')), 2, 3);
+    QVERIFY(edited);
+    QVERIFY(watcher.texts.isEmpty());
+    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    const QString path = SavePicture(QStringLiteral("edited.bmp"));
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->InputText(), QString(60, QLatin1Char('z')));
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
+}
+
+void TestRuns::closingDuringEncodingEndsQuietly()
+{
+    MessageBoxAnswerer watcher;
+    bool closed = false;
+    watcher.onPoll = [&] {
+        if (!closed && mWindow->cmdStop->isVisible()) {
+            closed = true;
+            mWindow->close();
+        }
+    };
+    mWindow->txtInput->setPlainText(QString(3000, QLatin1Char('q')));
+    mWindow->cmdGenerate->click();
+    QVERIFY(closed);
+    QVERIFY(!mWindow->isVisible());
+    QVERIFY(watcher.texts.isEmpty());
+}
+
+void TestRuns::decodingCaptions()
+{
+    const QString path = WritePicture(MakePicture("abc", 1, 0), QStringLiteral("abc.bmp"));
+    // The caption of the last block is set, but no events run after it: watch the changes.
+    QStringList captions;
+    connect(mWindow, &QWidget::windowTitleChanged, this,
+        [&](const QString& caption) { captions << caption; });
+    mWindow->DecodePicture(path);
+    QCOMPARE(captions.filter(QStringLiteral("done")),
+        (QStringList { QStringLiteral("0% done"), QStringLiteral("100% done") }));
+    QCOMPARE(mWindow->InputText(), QStringLiteral("abc"));
+    VerifyIdle();
+}
+
+void TestRuns::nineBytesFillTheGrid()
+{
+    const QString path
+        = WritePicture(MakePicture("abcdefghi", 1, 7), QStringLiteral("nine.bmp"));
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->InputText(), QStringLiteral("abcdefghi"));
+    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("7"));
+}
+
+// A picture made on a 96-dpi display holds 15 twips a pixel in its header.
+void TestRuns::decodesNinetySixDpiHeader()
+{
+    QImage image = MakePicture("ninety-six", 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixel(x, y, qRgb(45, 0, 0));
+    const QString path = WritePicture(image, QStringLiteral("dpi96.png"), "png");
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
+    QCOMPARE(mWindow->InputText(), QStringLiteral("ninety-six"));
+}
+
+// A header that gives no whole block side: the fraction shows and Generate! stays off.
+void TestRuns::fractionalResolutionLeavesGenerateDisabled()
+{
+    QImage image = MakePicture("fraction", 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.setPixel(x, y, qRgb(45, 0, 0)); // 45 / 12 = 3.75, run of 4
+    const QString path = WritePicture(image, QStringLiteral("fraction.png"), "png");
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3.75"));
+    QVERIFY(!mWindow->cmdGenerate->isEnabled());
+}
+
+void TestRuns::stopConfirmedWhileDecoding()
+{
+    const QString path
+        = WritePicture(MakePicture(QByteArray(600, 'd'), 1, 0), QStringLiteral("long.bmp"));
+    MessageBoxAnswerer watcher(QMessageBox::Yes);
+    int passes = 0;
+    watcher.onPoll = [&] {
+        if (++passes == 10 && mWindow->cmdStop->isVisible())
+            mWindow->cmdStop->click();
+    };
+    mWindow->DecodePicture(path);
+    QCOMPARE(watcher.texts.size(), 1);
+    QVERIFY(watcher.texts.first().startsWith(QStringLiteral("Really stop processing?  The picture is ")));
+    QVERIFY(watcher.texts.first().endsWith(QStringLiteral("% decoded.")));
+    const QString text = mWindow->InputText();
+    QVERIFY2(text.size() > 0 && text.size() < 600, qPrintable(QString::number(text.size())));
+    QCOMPARE(text, QString(text.size(), QLatin1Char('d')));
+    QVERIFY(mWindow->Preview()->isVisible());
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    VerifyIdle();
+}
+
+void TestRuns::decodesAtStartUp()
+{
+    const QString path = WritePicture(MakePicture("from the command line", 2, 9),
+        QStringLiteral("start up.bmp"));
+    frmMain window;
+    window.Form_Load(QStringLiteral("\"%1\"").arg(path));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.InputText(), QStringLiteral("from the command line"));
+    QCOMPARE(window.txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(window.txtOffset->text(), QStringLiteral("9"));
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestRuns::failuresLeaveEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents"); // null: made by the test below
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("missing file") << "missing.bmp" << QByteArray() << "cannot be read";
+    QTest::newRow("folder") << "folder" << QByteArray() << "cannot be read";
+    QTest::newRow("zero bytes") << "empty.bmp" << QByteArray("") << "is not a picture";
+    QTest::newRow("text named .bmp") << "text.bmp" << QByteArray("just some words\n")
+                                     << "is not a picture";
+    QTest::newRow("jpeg") << "photo.jpg" << QByteArray() << "JPEG";
+    QTest::newRow("block size 0") << "block_size_zero.png" << QByteArray() << "block size of 0";
+    QTest::newRow("half a pixel rounds to 0") << "half_pixel.png" << QByteArray()
+                                              << "block size of 0";
+    QTest::newRow("one block wide") << "one_block_wide.png" << QByteArray() << "holds no text";
+    QTest::newRow("first block is the marker") << "marker_first.png" << QByteArray()
+                                               << "holds no text";
+}
+
+void TestRuns::failuresLeaveEverythingAsItWas()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, says);
+
+    QString path = mDir.filePath(name);
+    if (!contents.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    } else if (name == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == "photo.jpg") {
+        path = WritePicture(MakePicture("abc", 4, 0), name, "jpeg");
+    } else if (name == "block_size_zero.png") {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(qRgb(0, 3, 0));
+        path = WritePicture(image, name, "png");
+    } else if (name == "half_pixel.png") {
+        QImage image = MakePicture("abcdef", 1, 0);
+        image.setPixel(0, 0, qRgb(6, 0, 0));
+        path = WritePicture(image, name, "png");
+    } else if (name == "one_block_wide.png") {
+        QImage image(1, 3, QImage::Format_RGB32);
+        image.fill(qRgb(12, 0, 0));
+        path = WritePicture(image, name, "png");
+    } else if (name == "marker_first.png") {
+        QImage image = MakePicture("abcdef", 1, 0);
+        image.setPixel(1, 0, qRgb(255, 1, 2));
+        path = WritePicture(image, name, "png");
+    }
+    QVERIFY(!path.isEmpty());
+
+    frmMain& w = *mWindow;
+    w.txtInput->setPlainText(QStringLiteral("keep me"));
+    w.txtResolution->setText(QStringLiteral("5"));
+    w.txtOffset->setText(QStringLiteral("6"));
+    MessageBoxAnswerer watcher;
+    w.DecodePicture(path);
+
+    QCOMPARE(watcher.texts.size(), 1);
+    QVERIFY2(watcher.texts.first().contains(path), qPrintable(watcher.texts.first()));
+    QVERIFY2(watcher.texts.first().contains(says), qPrintable(watcher.texts.first()));
+    QCOMPARE(w.InputText(), QStringLiteral("keep me"));
+    QCOMPARE(w.txtResolution->text(), QStringLiteral("5"));
+    QCOMPARE(w.txtOffset->text(), QStringLiteral("6"));
+    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 7 bytes"));
+    QVERIFY(w.cmdGenerate->isEnabled());
+    QVERIFY(!w.cmdSave->isEnabled());
+    QVERIFY(!w.HasPreview() || !w.Preview()->isVisible());
+    VerifyIdle();
+}
+
+QTEST_MAIN(TestRuns)
+#include "tst_runs.moc"
