@@ -2,6 +2,7 @@
 
 #include "block_picture.h"
 #include "decodingrun.h"
+#include "dropsupport.h"
 #include "encodingrun.h"
 #include "frmpreview.h"
 #include "inputbox.h"
@@ -48,6 +49,7 @@ frmMain::frmMain(QWidget* parent)
     setFont(font);
     setFixedSize(Twips::ToPixels(3744, 6504, this));
     BuildControls();
+    new DropSupport(*this); // files dropped on the window and the input box
 }
 
 frmMain::~frmMain()

@@ -1,0 +1,147 @@
+#include "dropsupport.h"
+
+#include "frmmain.h"
+#include "inputbox.h"
+#include "text_codec.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
+
+#include <string_view>
+
+namespace {
+
+// Formats that are plain text inside: a text file can look like one of them.
+bool IsTextImageFormat(const QByteArray& format)
+{
+    return format == "xbm" || format == "xpm" || format == "svg" || format == "svgz";
+}
+
+} // namespace
+
+DropSupport::DropSupport(frmMain& form)
+    : QObject(&form)
+    , mForm(form)
+{
+    form.setAcceptDrops(true);
+    form.installEventFilter(this);
+    form.txtResolution->installEventFilter(this);
+    form.txtOffset->installEventFilter(this);
+    // Drag events reach a text box through its viewport.
+    form.txtInput->viewport()->installEventFilter(this);
+}
+
+bool DropSupport::IsPicture(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("png"))
+        return true;
+    const QByteArray format = QImageReader::imageFormat(path);
+    return !format.isEmpty() && !IsTextImageFormat(format);
+}
+
+bool DropSupport::HasFileUrls(const QMimeData* data) const
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return false;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return false;
+    }
+    return true;
+}
+
+DropSupport::Action DropSupport::ActionFor(const QMimeData* data, bool onInput) const
+{
+    if (mForm.IsBusy() || !HasFileUrls(data) || data->urls().size() != 1)
+        return Action::Refuse;
+    const QString path = data->urls().constFirst().toLocalFile();
+    if (!QFileInfo(path).isFile())
+        return Action::Refuse;
+    if (IsPicture(path))
+        return Action::DecodePicture;
+    return onInput ? Action::InsertText : Action::Refuse;
+}
+
+bool DropSupport::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+
+    auto* drop = static_cast<QDropEvent*>(event); // QDragEnterEvent and QDragMoveEvent derive
+    const bool onInput = watched == mForm.txtInput->viewport();
+    // On the boxes, drops that are no local files (text, web links) stay theirs.
+    if (watched != &mForm && !HasFileUrls(drop->mimeData()))
+        return QObject::eventFilter(watched, event);
+
+    const Action action = ActionFor(drop->mimeData(), onInput);
+    if (action == Action::Refuse) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type != QEvent::Drop)
+        return true;
+
+    const QString path = drop->mimeData()->urls().constFirst().toLocalFile();
+    if (action == Action::InsertText) {
+        InsertTextFile(path, drop->position().toPoint());
+    } else {
+        // Decoding runs for a while and lets events run: it starts once the drop has ended, so
+        // the program the file came from is not kept waiting.
+        QPointer<frmMain> form(&mForm);
+        QTimer::singleShot(0, &mForm, [form, path] {
+            if (form && !form->IsBusy())
+                form->DecodePicture(path);
+        });
+    }
+    return true;
+}
+
+void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowReadFailure(path, file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ShowReadFailure(path, file.errorString());
+        return;
+    }
+    InputBox* box = mForm.txtInput;
+    QTextCursor cursor = box->cursorForPosition(viewportPos);
+    cursor.insertText(TextCodec::FromBytes(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    box->setTextCursor(cursor);
+    box->setFocus();
+}
+
+void DropSupport::ShowReadFailure(const QString& path, const QString& detail)
+{
+    // After the drop has ended, as for a picture.
+    QPointer<frmMain> form(&mForm);
+    QTimer::singleShot(0, &mForm, [form, path, detail] {
+        if (!form)
+            return;
+        QString text = QStringLiteral("The file \u201c%1\u201d cannot be read.").arg(path);
+        if (!detail.isEmpty())
+            text += QStringLiteral("\n\n%1").arg(detail);
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok, form);
+        box.exec();
+    });
+}
