@@ -9,8 +9,7 @@
 // A one-dimensional array whose indices run from LBound() to UBound(), both inclusive, as the
 // callers of CommonDialog build their filter lists (usually 1 to n). An empty array has
 // UBound() == LBound() - 1. Indexing outside the bounds throws std::out_of_range.
-template <typename T>
-class BoundedArray {
+template <typename T> class BoundedArray {
 public:
     BoundedArray() = default;
 
@@ -27,8 +26,7 @@ public:
     BoundedArray(int lBound, std::initializer_list<T> values)
         : mLBound(lBound)
         , mItems(values)
-    {
-    }
+    { }
 
     int LBound() const { return mLBound; }
     int UBound() const { return mLBound + int(mItems.size()) - 1; }
@@ -50,8 +48,8 @@ private:
     qsizetype Offset(int index) const
     {
         if (index < LBound() || index > UBound())
-            throw std::out_of_range("BoundedArray: index " + std::to_string(index)
-                + " outside " + std::to_string(LBound()) + " .. " + std::to_string(UBound()));
+            throw std::out_of_range("BoundedArray: index " + std::to_string(index) + " outside "
+                + std::to_string(LBound()) + " .. " + std::to_string(UBound()));
         return qsizetype(index) - mLBound;
     }
 

@@ -42,11 +42,11 @@ constexpr std::array kDescriptions {
     MemberInfo { "OSRFile", "The file name and extension only of the selected file." },
     MemberInfo { "OSRExtension", "The extension only of the selected file." },
     MemberInfo { "OSR83File", "The 8.3 file name and extension only of the selected file." },
-    MemberInfo { "OSR83PathFile",
-        "The 8.3 path name, file name, and extension of the selected file." },
+    MemberInfo {
+        "OSR83PathFile", "The 8.3 path name, file name, and extension of the selected file." },
     MemberInfo { "OSRReadOnly", "The read-only attribute of the selected file." },
-    MemberInfo { "CPFullOpen",
-        "Automatically display the Define Custom Colors half of the dialog box." },
+    MemberInfo {
+        "CPFullOpen", "Automatically display the Define Custom Colors half of the dialog box." },
     MemberInfo { "CPDisableFullOpen",
         "Disable the button that displays the Define Custom Colors half of the dialog box." },
     MemberInfo { "CPSolidColorsOnly",
@@ -74,14 +74,16 @@ constexpr int kFileBufferBlanks = 1024;
 constexpr int kFileTitleBlanks = 512;
 constexpr quint32 kShortPathBuffer = 128;
 
-QString TwoNulls() { return QString(2, QChar::Null); }
+QString TwoNulls()
+{
+    return QString(2, QChar::Null);
+}
 
 } // namespace
 
 CommonDialog::CommonDialog(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 QString CommonDialog::Description(const QString& name)
 {
@@ -132,8 +134,14 @@ void CommonDialog::SetColorFlag(quint32 bit, bool value)
 }
 
 #define TINTSCRIBE_FILE_OPTION(Name, Bit)                                                          \
-    bool CommonDialog::Name() const { return (mFileFlags & (Bit)) != 0; }                          \
-    void CommonDialog::Set##Name(bool value) { SetFileFlag((Bit), value); }
+    bool CommonDialog::Name() const                                                                \
+    {                                                                                              \
+        return (mFileFlags & (Bit)) != 0;                                                          \
+    }                                                                                              \
+    void CommonDialog::Set##Name(bool value)                                                       \
+    {                                                                                              \
+        SetFileFlag((Bit), value);                                                                 \
+    }
 
 TINTSCRIBE_FILE_OPTION(OSPCheckReadOnly, Ofn::ReadOnly)
 TINTSCRIBE_FILE_OPTION(OSPPromptIfExists, Ofn::OverwritePrompt)
@@ -151,8 +159,14 @@ TINTSCRIBE_FILE_OPTION(OSPReturnShortcutFile, Ofn::NoDereferenceLinks)
 #undef TINTSCRIBE_FILE_OPTION
 
 #define TINTSCRIBE_COLOR_OPTION(Name, Bit)                                                         \
-    bool CommonDialog::Name() const { return (mColorFlags & (Bit)) != 0; }                         \
-    void CommonDialog::Set##Name(bool value) { SetColorFlag((Bit), value); }
+    bool CommonDialog::Name() const                                                                \
+    {                                                                                              \
+        return (mColorFlags & (Bit)) != 0;                                                         \
+    }                                                                                              \
+    void CommonDialog::Set##Name(bool value)                                                       \
+    {                                                                                              \
+        SetColorFlag((Bit), value);                                                                \
+    }
 
 TINTSCRIBE_COLOR_OPTION(CPFullOpen, Cc::FullOpen)
 TINTSCRIBE_COLOR_OPTION(CPDisableFullOpen, Cc::PreventFullOpen)
@@ -181,11 +195,10 @@ bool CommonDialog::ShowSave(QWidget* frmObject, const QString& strDefaultFileNam
         strFilterTypes, intFilterIndex, strDefaultExt, strDialogTitle, false);
 }
 
-bool CommonDialog::ShowFileDialog(bool save, QWidget* frmObject,
-    const QString& strDefaultFileName, const QString& strDefaultFolder,
-    const BoundedArray<QString>& strFilterNames, const BoundedArray<QString>& strFilterTypes,
-    qint16 intFilterIndex, const QString& strDefaultExt, const QString& strDialogTitle,
-    bool blnMulti)
+bool CommonDialog::ShowFileDialog(bool save, QWidget* frmObject, const QString& strDefaultFileName,
+    const QString& strDefaultFolder, const BoundedArray<QString>& strFilterNames,
+    const BoundedArray<QString>& strFilterTypes, qint16 intFilterIndex,
+    const QString& strDefaultExt, const QString& strDialogTitle, bool blnMulti)
 {
     if (strFilterNames.LBound() != strFilterTypes.LBound()
         || strFilterNames.UBound() != strFilterTypes.UBound())
@@ -238,8 +251,8 @@ bool CommonDialog::ShowFileDialog(bool save, QWidget* frmObject,
     }
 
     const qsizetype extensionOffset = ofn.fileExtension;
-    mOSRExtension = extensionOffset > nameOffset ? StripAtNull(buffer.mid(extensionOffset))
-                                                 : QString();
+    mOSRExtension
+        = extensionOffset > nameOffset ? StripAtNull(buffer.mid(extensionOffset)) : QString();
 
     QString shortPath(kShortPathBuffer, QChar::Null);
     quint32 length = GetShortPathName(mOSRPathFile, shortPath, kShortPathBuffer);

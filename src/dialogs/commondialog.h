@@ -34,8 +34,7 @@ class CommonDialog : public QObject {
     Q_PROPERTY(bool OSPIgnoreSharing READ OSPIgnoreSharing WRITE SetOSPIgnoreSharing)
     Q_PROPERTY(bool OSPNoTestFile READ OSPNoTestFile WRITE SetOSPNoTestFile)
     Q_PROPERTY(bool OSPHideNetworkButton READ OSPHideNetworkButton WRITE SetOSPHideNetworkButton)
-    Q_PROPERTY(bool OSPReturnShortcutFile READ OSPReturnShortcutFile WRITE
-            SetOSPReturnShortcutFile)
+    Q_PROPERTY(bool OSPReturnShortcutFile READ OSPReturnShortcutFile WRITE SetOSPReturnShortcutFile)
 
     // Open and save results.
     Q_PROPERTY(QString OSRPathFile READ OSRPathFile)
@@ -148,8 +147,8 @@ public:
 
     // Shows the Choose Font dialog box, starting from the given font. True when a font was
     // chosen; the results are in the Font properties ("Error", 0 and false when cancelled).
-    bool ShowFont(QWidget* frmObject, const QString& strDefaultFontName,
-        qint16 intDefaultFontSize, bool bBold, bool bItalic, bool bUnderline, bool bStrikeThru);
+    bool ShowFont(QWidget* frmObject, const QString& strDefaultFontName, qint16 intDefaultFontSize,
+        bool bBold, bool bItalic, bool bUnderline, bool bStrikeThru);
 
     // The print and print set-up dialogs; true when accepted, false when cancelled or when no
     // printer is installed.

@@ -13,8 +13,7 @@ public:
         , mNumber(number)
         , mSource(source)
         , mDescription(description)
-    {
-    }
+    { }
 
     int Number() const { return mNumber; }
     QString Source() const { return mSource; }

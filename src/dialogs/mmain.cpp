@@ -9,17 +9,16 @@ namespace mMain {
 QString mInitialFolder;
 
 namespace {
-    constexpr int kDisplayNameBuffer = 260;
+constexpr int kDisplayNameBuffer = 260;
 
-    QString StripAtNull(const QString& text)
-    {
-        const qsizetype nul = text.indexOf(QChar::Null);
-        return nul < 0 ? text : text.left(nul);
-    }
+QString StripAtNull(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar::Null);
+    return nul < 0 ? text : text.left(nul);
+}
 }
 
-QString BrowseForFolder(const QString& strInitialFolder, QWidget* frmOwner,
-    const QString& strTitle)
+QString BrowseForFolder(const QString& strInitialFolder, QWidget* frmOwner, const QString& strTitle)
 {
     BrowseInfo bi;
     bi.owner = frmOwner;
@@ -52,6 +51,9 @@ qint32 BrowseCallback(QWidget* frmBrowser, quint32 lngMessage, qintptr lngParam,
     return 0;
 }
 
-BrowseCallbackProc PassAddress(BrowseCallbackProc lngAddress) { return lngAddress; }
+BrowseCallbackProc PassAddress(BrowseCallbackProc lngAddress)
+{
+    return lngAddress;
+}
 
 } // namespace mMain

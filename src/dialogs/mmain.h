@@ -15,8 +15,8 @@ extern QString mInitialFolder;
 // Shows the folder browser over frmOwner with strTitle as its caption (a default caption when
 // empty), with strInitialFolder preselected when it is an existing folder. Returns the chosen
 // folder's path, or "" when the browser was cancelled.
-QString BrowseForFolder(const QString& strInitialFolder, QWidget* frmOwner,
-    const QString& strTitle);
+QString BrowseForFolder(
+    const QString& strInitialFolder, QWidget* frmOwner, const QString& strTitle);
 
 // The browser's callback: when it has initialised, selects mInitialFolder (when not empty).
 // Always returns 0.

@@ -28,260 +28,271 @@ namespace SystemDialogs {
 
 namespace {
 
-    QString Tr(const char* text) { return QCoreApplication::translate("SystemDialogs", text); }
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("SystemDialogs", text);
+}
 
-    QString UpToNull(const QString& text)
-    {
-        const qsizetype nul = text.indexOf(QChar::Null);
-        return nul < 0 ? text : text.left(nul);
+QString UpToNull(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar::Null);
+    return nul < 0 ? text : text.left(nul);
+}
+
+// Writes text and a NUL at the start of a buffer of the given size; false if they do not fit.
+bool WriteBuffer(QString& buffer, quint32 size, const QString& text)
+{
+    if (quint32(text.size()) + 1 > size)
+        return false;
+    if (buffer.size() < qsizetype(size))
+        buffer.resize(size, QChar::Null);
+    buffer.replace(0, text.size() + 1, text + QChar::Null);
+    return true;
+}
+
+std::atomic<int> liveBlocks { 0 };
+
+// ---- open and save dialogs -----------------------------------------------------------
+
+// The display names and patterns of a filter text, as Qt name filters "name (patterns)".
+// The dialog is told to hide the "(patterns)" part, so the user sees each name as given.
+QStringList NameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QChar::Null);
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& name = parts[i];
+        if (name.isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        patterns = patterns.simplified();
+        if (patterns.isEmpty())
+            patterns = QStringLiteral("*");
+        result << name.simplified() + QStringLiteral(" (") + patterns + u')';
     }
+    return result;
+}
 
-    // Writes text and a NUL at the start of a buffer of the given size; false if they do not fit.
-    bool WriteBuffer(QString& buffer, quint32 size, const QString& text)
-    {
-        if (quint32(text.size()) + 1 > size)
-            return false;
-        if (buffer.size() < qsizetype(size))
-            buffer.resize(size, QChar::Null);
-        buffer.replace(0, text.size() + 1, text + QChar::Null);
-        return true;
-    }
+struct FileResult {
+    QString text;
+    qsizetype fileOffset = 0;
+    qsizetype extensionOffset = 0;
+};
 
-    std::atomic<int> liveBlocks { 0 };
-
-    // ---- open and save dialogs -----------------------------------------------------------
-
-    // The display names and patterns of a filter text, as Qt name filters "name (patterns)".
-    // The dialog is told to hide the "(patterns)" part, so the user sees each name as given.
-    QStringList NameFilters(const QString& filter)
-    {
-        QStringList result;
-        const QStringList parts = filter.split(QChar::Null);
-        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-            const QString& name = parts[i];
-            if (name.isEmpty())
-                break;
-            QString patterns = parts[i + 1];
-            patterns.replace(u';', u' ');
-            patterns = patterns.simplified();
-            if (patterns.isEmpty())
-                patterns = QStringLiteral("*");
-            result << name.simplified() + QStringLiteral(" (") + patterns + u')';
-        }
+// What the dialog hands back for the chosen files: one file as its full path with the
+// offsets of its name and extension; several as the folder, a blank and the names.
+FileResult ComposeResult(const QStringList& files)
+{
+    FileResult result;
+    if (files.size() == 1) {
+        const QString path = QDir::cleanPath(files.first());
+        const QString name = QFileInfo(path).fileName();
+        result.text = path;
+        result.fileOffset = path.size() - name.size();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        // No dot, or a dot at the end: the extension is empty (the offset of the NUL).
+        result.extensionOffset
+            = (dot < 0 || dot == name.size() - 1) ? path.size() : result.fileOffset + dot + 1;
         return result;
     }
+    const QString folder = QDir::cleanPath(QFileInfo(files.first()).absolutePath());
+    QStringList names;
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
+        names << (name.contains(u' ') ? u'"' + name + u'"' : name);
+    }
+    result.text = folder + u' ' + names.join(u' ');
+    result.fileOffset = folder.size() + 1;
+    result.extensionOffset = 0;
+    return result;
+}
 
-    struct FileResult {
-        QString text;
-        qsizetype fileOffset = 0;
-        qsizetype extensionOffset = 0;
-    };
+// The files a dialog hands back. Qt may list a file twice (a typed name and the same file picked
+// in the list), and only multiple selection may give more than one.
+QStringList ChosenFiles(const QFileDialog& dialog, bool multi)
+{
+    QStringList files = dialog.selectedFiles();
+    files.removeDuplicates();
+    if (!multi && files.size() > 1)
+        files.resize(1);
+    return files;
+}
 
-    // What the dialog hands back for the chosen files: one file as its full path with the
-    // offsets of its name and extension; several as the folder, a blank and the names.
-    FileResult ComposeResult(const QStringList& files)
+// The open or save dialog, refusing on OK what the options forbid, with a message that
+// says why, so the user can correct the choice without losing the dialog.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* owner, quint32 flags, quint32 maxFile)
+        : QFileDialog(owner)
+        , mFlags(flags)
+        , mMaxFile(maxFile)
+    { }
+
+    void accept() override
     {
-        FileResult result;
-        if (files.size() == 1) {
-            const QString path = QDir::cleanPath(files.first());
-            const QString name = QFileInfo(path).fileName();
-            result.text = path;
-            result.fileOffset = path.size() - name.size();
-            const qsizetype dot = name.lastIndexOf(u'.');
-            // No dot, or a dot at the end: the extension is empty (the offset of the NUL).
-            result.extensionOffset = (dot < 0 || dot == name.size() - 1)
-                ? path.size()
-                : result.fileOffset + dot + 1;
-            return result;
+        const QStringList files = ChosenFiles(*this, fileMode() == QFileDialog::ExistingFiles);
+        if (files.isEmpty() || (files.size() == 1 && QFileInfo(files.first()).isDir())) {
+            QFileDialog::accept(); // opens the folder
+            return;
         }
-        const QString folder = QDir::cleanPath(QFileInfo(files.first()).absolutePath());
-        QStringList names;
         for (const QString& file : files) {
-            const QString name = QFileInfo(file).fileName();
-            names << (name.contains(u' ') ? u'"' + name + u'"' : name);
-        }
-        result.text = folder + u' ' + names.join(u' ');
-        result.fileOffset = folder.size() + 1;
-        result.extensionOffset = 0;
-        return result;
-    }
-
-    // The open or save dialog, refusing on OK what the options forbid, with a message that
-    // says why, so the user can correct the choice without losing the dialog.
-    class FileDialog : public QFileDialog {
-    public:
-        FileDialog(QWidget* owner, quint32 flags, quint32 maxFile)
-            : QFileDialog(owner)
-            , mFlags(flags)
-            , mMaxFile(maxFile)
-        {
-        }
-
-        void accept() override
-        {
-            const QStringList files = selectedFiles();
-            if (files.isEmpty() || (files.size() == 1 && QFileInfo(files.first()).isDir())) {
-                QFileDialog::accept(); // opens the folder
+            const QFileInfo info(file);
+            if ((mFlags & Ofn::PathMustExist) && !info.absoluteDir().exists()) {
+                Refuse(Tr("%1\nThe folder %2 does not exist.\nCheck the path and try again.")
+                           .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
                 return;
             }
+            if ((mFlags & Ofn::FileMustExist) && !info.exists()) {
+                Refuse(Tr("%1\nFile not found.\nCheck the file name and try again.")
+                           .arg(info.fileName()));
+                return;
+            }
+        }
+        if (mFlags & Ofn::CreatePrompt) {
             for (const QString& file : files) {
                 const QFileInfo info(file);
-                if ((mFlags & Ofn::PathMustExist) && !info.absoluteDir().exists()) {
-                    Refuse(Tr("%1\nThe folder %2 does not exist.\nCheck the path and try again.")
-                               .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
+                if (!info.exists()
+                    && QMessageBox::question(this, windowTitle(),
+                           Tr("%1\nThis file does not exist.\nCreate the file?")
+                               .arg(info.fileName()))
+                        != QMessageBox::Yes)
                     return;
-                }
-                if ((mFlags & Ofn::FileMustExist) && !info.exists()) {
-                    Refuse(Tr("%1\nFile not found.\nCheck the file name and try again.")
-                               .arg(info.fileName()));
-                    return;
-                }
             }
-            if (mFlags & Ofn::CreatePrompt) {
-                for (const QString& file : files) {
-                    const QFileInfo info(file);
-                    if (!info.exists()
-                        && QMessageBox::question(this, windowTitle(),
-                               Tr("%1\nThis file does not exist.\nCreate the file?")
-                                   .arg(info.fileName()))
-                            != QMessageBox::Yes)
-                        return;
-                }
-            }
-            if (quint32(ComposeResult(files).text.size()) + 1 > mMaxFile) {
-                Refuse(Tr("The chosen names are too long to be handed back (more than %1 "
-                          "characters).\nChoose fewer files or a shorter path.")
-                           .arg(mMaxFile - 1));
-                return;
-            }
-            QFileDialog::accept();
         }
+        if (quint32(ComposeResult(files).text.size()) + 1 > mMaxFile) {
+            Refuse(Tr("The chosen names are too long to be handed back (more than %1 "
+                      "characters).\nChoose fewer files or a shorter path.")
+                       .arg(mMaxFile - 1));
+            return;
+        }
+        QFileDialog::accept();
+    }
 
-    private:
-        void Refuse(const QString& message) { QMessageBox::warning(this, windowTitle(), message); }
+private:
+    void Refuse(const QString& message) { QMessageBox::warning(this, windowTitle(), message); }
 
-        quint32 mFlags;
-        quint32 mMaxFile;
-    };
+    quint32 mFlags;
+    quint32 mMaxFile;
+};
 
-    bool ShowFileDialog(OpenFileName& ofn, bool save)
-    {
-        if (ofn.structSize != OpenFileName::StructSize || ofn.maxFile == 0)
-            return false;
-        const quint32 flags = ofn.flags;
-        const bool multi = !save && (flags & Ofn::AllowMultiSelect);
+bool ShowFileDialog(OpenFileName& ofn, bool save)
+{
+    if (ofn.structSize != OpenFileName::StructSize || ofn.maxFile == 0)
+        return false;
+    const quint32 flags = ofn.flags;
+    const bool multi = !save && (flags & Ofn::AllowMultiSelect);
 
-        FileDialog dlg(ofn.owner, flags, ofn.maxFile);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (save)
-            dlg.setFileMode(QFileDialog::AnyFile);
-        else if (multi)
-            dlg.setFileMode(QFileDialog::ExistingFiles);
+    FileDialog dlg(ofn.owner, flags, ofn.maxFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        dlg.setFileMode(QFileDialog::AnyFile);
+    else if (multi)
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+    else
+        dlg.setFileMode(
+            (flags & Ofn::FileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !(flags & Ofn::OverwritePrompt));
+    dlg.setOption(QFileDialog::DontResolveSymlinks, flags & Ofn::NoDereferenceLinks);
+
+    const QString title = UpToNull(ofn.title);
+    dlg.setWindowTitle(!title.isEmpty() ? title : save ? Tr("Save As") : Tr("Open"));
+
+    const QStringList filters = NameFilters(ofn.filter);
+    if (!filters.isEmpty()) {
+        dlg.setOption(QFileDialog::HideNameFilterDetails);
+        dlg.setNameFilters(filters);
+        const qsizetype index
+            = ofn.filterIndex >= 1 && ofn.filterIndex <= filters.size() ? ofn.filterIndex - 1 : 0;
+        dlg.selectNameFilter(filters[index]);
+    }
+    dlg.setDefaultSuffix(UpToNull(ofn.defaultExtension).trimmed());
+
+    const QString folder = UpToNull(ofn.initialDir);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        dlg.setDirectory(folder);
+    const QString initialName = UpToNull(ofn.file).trimmed();
+    if (!initialName.isEmpty())
+        dlg.selectFile(initialName);
+
+    QCheckBox* readOnlyBox = nullptr;
+    if (!save && !(flags & Ofn::HideReadOnly)) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+            readOnlyBox = new QCheckBox(Tr("Open as &read-only"), &dlg);
+            readOnlyBox->setObjectName(QStringLiteral("readOnlyBox"));
+            readOnlyBox->setChecked(flags & Ofn::ReadOnly);
+            grid->addWidget(readOnlyBox, grid->rowCount(), 0, 1, -1);
+        }
+    }
+
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = ChosenFiles(dlg, multi);
+    if (files.isEmpty())
+        return false;
+    const FileResult result = ComposeResult(files);
+    if (!WriteBuffer(ofn.file, ofn.maxFile, result.text))
+        return false;
+
+    ofn.fileOffset = quint16(result.fileOffset);
+    ofn.fileExtension = quint16(result.extensionOffset);
+    if (ofn.maxFileTitle > 0) {
+        const QString name = result.text.mid(result.fileOffset).left(ofn.maxFileTitle - 1);
+        WriteBuffer(ofn.fileTitle, ofn.maxFileTitle, name);
+    }
+    if (readOnlyBox) {
+        if (readOnlyBox->isChecked())
+            ofn.flags |= Ofn::ReadOnly;
         else
-            dlg.setFileMode((flags & Ofn::FileMustExist) ? QFileDialog::ExistingFile
-                                                         : QFileDialog::AnyFile);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, !(flags & Ofn::OverwritePrompt));
-        dlg.setOption(QFileDialog::DontResolveSymlinks, flags & Ofn::NoDereferenceLinks);
-
-        const QString title = UpToNull(ofn.title);
-        dlg.setWindowTitle(!title.isEmpty() ? title : save ? Tr("Save As") : Tr("Open"));
-
-        const QStringList filters = NameFilters(ofn.filter);
-        if (!filters.isEmpty()) {
-            dlg.setOption(QFileDialog::HideNameFilterDetails);
-            dlg.setNameFilters(filters);
-            const qsizetype index = ofn.filterIndex >= 1 && ofn.filterIndex <= filters.size()
-                ? ofn.filterIndex - 1
-                : 0;
-            dlg.selectNameFilter(filters[index]);
-        }
-        dlg.setDefaultSuffix(UpToNull(ofn.defaultExtension).trimmed());
-
-        const QString folder = UpToNull(ofn.initialDir);
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            dlg.setDirectory(folder);
-        const QString initialName = UpToNull(ofn.file).trimmed();
-        if (!initialName.isEmpty())
-            dlg.selectFile(initialName);
-
-        QCheckBox* readOnlyBox = nullptr;
-        if (!save && !(flags & Ofn::HideReadOnly)) {
-            if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
-                readOnlyBox = new QCheckBox(Tr("Open as &read-only"), &dlg);
-                readOnlyBox->setObjectName(QStringLiteral("readOnlyBox"));
-                readOnlyBox->setChecked(flags & Ofn::ReadOnly);
-                grid->addWidget(readOnlyBox, grid->rowCount(), 0, 1, -1);
-            }
-        }
-
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        const QStringList files = dlg.selectedFiles();
-        if (files.isEmpty())
-            return false;
-        const FileResult result = ComposeResult(files);
-        if (!WriteBuffer(ofn.file, ofn.maxFile, result.text))
-            return false;
-
-        ofn.fileOffset = quint16(result.fileOffset);
-        ofn.fileExtension = quint16(result.extensionOffset);
-        if (ofn.maxFileTitle > 0) {
-            const QString name = result.text.mid(result.fileOffset).left(ofn.maxFileTitle - 1);
-            WriteBuffer(ofn.fileTitle, ofn.maxFileTitle, name);
-        }
-        if (readOnlyBox) {
-            if (readOnlyBox->isChecked())
-                ofn.flags |= Ofn::ReadOnly;
-            else
-                ofn.flags &= ~Ofn::ReadOnly;
-        }
-        ofn.flags &= ~Ofn::ExtensionDifferent;
-        QString defaultExtension = UpToNull(ofn.defaultExtension).trimmed();
-        if (defaultExtension.startsWith(u'.'))
-            defaultExtension.remove(0, 1);
-        if (files.size() == 1 && !defaultExtension.isEmpty()
-            && result.text.mid(result.extensionOffset).compare(defaultExtension, Qt::CaseInsensitive)
-                != 0)
-            ofn.flags |= Ofn::ExtensionDifferent;
-        if (auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            combo && !filters.isEmpty() && combo->currentIndex() >= 0)
-            ofn.filterIndex = quint32(combo->currentIndex()) + 1;
-        return true;
+            ofn.flags &= ~Ofn::ReadOnly;
     }
+    ofn.flags &= ~Ofn::ExtensionDifferent;
+    QString defaultExtension = UpToNull(ofn.defaultExtension).trimmed();
+    if (defaultExtension.startsWith(u'.'))
+        defaultExtension.remove(0, 1);
+    if (files.size() == 1 && !defaultExtension.isEmpty()
+        && result.text.mid(result.extensionOffset).compare(defaultExtension, Qt::CaseInsensitive)
+            != 0)
+        ofn.flags |= Ofn::ExtensionDifferent;
+    if (auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        combo && !filters.isEmpty() && combo->currentIndex() >= 0)
+        ofn.filterIndex = quint32(combo->currentIndex()) + 1;
+    return true;
+}
 
-    // ---- colours -------------------------------------------------------------------------
+// ---- colours -------------------------------------------------------------------------
 
-    QColor FromColorValue(quint32 value)
-    {
-        return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-    }
+QColor FromColorValue(quint32 value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
 
-    // The family's style nearest to a weight and slant, preferring plain names ("Bold" over
-    // "Condensed Bold"). Qt's font dialog picks a style by name, and families name their
-    // regular style differently ("Regular", "Book", "Roman"), so the name has to come from the
-    // family itself.
-    QString MatchingStyle(const QString& family, int weight, bool italic)
-    {
-        QString best;
-        qint64 bestScore = 0;
-        for (const QString& style : QFontDatabase::styles(family)) {
-            const QFont font = QFontDatabase::font(family, style, 12);
-            const qint64 score = qAbs(QFontDatabase::weight(family, style) - weight)
-                + ((font.style() != QFont::StyleNormal) != italic ? 10000 : 0) + style.size();
-            if (best.isEmpty() || score < bestScore) {
-                best = style;
-                bestScore = score;
-            }
+// The family's style nearest to a weight and slant, preferring plain names ("Bold" over
+// "Condensed Bold"). Qt's font dialog picks a style by name, and families name their
+// regular style differently ("Regular", "Book", "Roman"), so the name has to come from the
+// family itself.
+QString MatchingStyle(const QString& family, int weight, bool italic)
+{
+    QString best;
+    qint64 bestScore = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 12);
+        const qint64 score = qAbs(QFontDatabase::weight(family, style) - weight)
+            + ((font.style() != QFont::StyleNormal) != italic ? 10000 : 0) + style.size();
+        if (best.isEmpty() || score < bestScore) {
+            best = style;
+            bestScore = score;
         }
-        return best;
     }
+    return best;
+}
 
-    quint32 ToColorValue(const QColor& color)
-    {
-        const QColor rgb = color.toRgb();
-        return quint32(rgb.red()) | quint32(rgb.green()) << 8 | quint32(rgb.blue()) << 16;
-    }
+quint32 ToColorValue(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return quint32(rgb.red()) | quint32(rgb.green()) << 8 | quint32(rgb.blue()) << 16;
+}
 
 } // namespace
 
@@ -294,7 +305,10 @@ MemoryBlock::MemoryBlock(std::size_t bytes)
     ++liveBlocks;
 }
 
-MemoryBlock::~MemoryBlock() { --liveBlocks; }
+MemoryBlock::~MemoryBlock()
+{
+    --liveBlocks;
+}
 
 void* MemoryBlock::Lock()
 {
@@ -308,7 +322,10 @@ void MemoryBlock::Unlock()
         --mLocks;
 }
 
-int MemoryBlock::LiveBlocks() { return liveBlocks; }
+int MemoryBlock::LiveBlocks()
+{
+    return liveBlocks;
+}
 
 void MoveMemory(void* destination, const void* source, std::size_t bytes)
 {
@@ -318,9 +335,15 @@ void MoveMemory(void* destination, const void* source, std::size_t bytes)
 
 // ---- open and save -------------------------------------------------------------------------
 
-bool GetOpenFileName(OpenFileName& ofn) { return ShowFileDialog(ofn, false); }
+bool GetOpenFileName(OpenFileName& ofn)
+{
+    return ShowFileDialog(ofn, false);
+}
 
-bool GetSaveFileName(OpenFileName& ofn) { return ShowFileDialog(ofn, true); }
+bool GetSaveFileName(OpenFileName& ofn)
+{
+    return ShowFileDialog(ofn, true);
+}
 
 quint32 GetShortPathName(const QString& longPath, QString& buffer, quint32 bufferSize)
 {
@@ -400,8 +423,8 @@ bool ChooseFont(ChooseFontRecord& cf)
         const QString family = FaceName(lf).trimmed();
         if (!family.isEmpty())
             initial.setFamilies({ family });
-        initial.setWeight(lf.weight > 0 ? QFont::Weight(std::clamp(lf.weight, 1, 1000))
-                                        : QFont::Normal);
+        initial.setWeight(
+            lf.weight > 0 ? QFont::Weight(std::clamp(lf.weight, 1, 1000)) : QFont::Normal);
         initial.setItalic(lf.italic != 0);
         const QString style = MatchingStyle(initial.family(), initial.weight(), lf.italic != 0);
         if (!style.isEmpty())
@@ -442,8 +465,7 @@ bool ChooseFont(ChooseFontRecord& cf)
     SetFaceName(lf, chosen.family());
 
     cf.pointSize = tenths;
-    cf.fontType = Cf::ScreenFontType
-        | (lf.weight >= QFont::Bold ? Cf::BoldFontType : 0)
+    cf.fontType = Cf::ScreenFontType | (lf.weight >= QFont::Bold ? Cf::BoldFontType : 0)
         | (lf.italic ? Cf::ItalicFontType : 0)
         | (lf.weight < QFont::Bold && !lf.italic ? Cf::RegularFontType : 0);
     return true;
@@ -500,8 +522,8 @@ ItemIdList* SHBrowseForFolder(BrowseInfo& bi)
     dlg.setOption(QFileDialog::ShowDirsOnly);
     const QString title = UpToNull(bi.title);
     dlg.setWindowTitle(title.isEmpty() ? Tr("Browse for Folder") : title);
-    dlg.setDirectory(bi.root && QFileInfo(bi.root->path).isDir() ? bi.root->path
-                                                                  : QDir::homePath());
+    dlg.setDirectory(
+        bi.root && QFileInfo(bi.root->path).isDir() ? bi.root->path : QDir::homePath());
     if (bi.callback)
         bi.callback(&dlg, Bffm::Initialized, 0, bi.parameter);
 
@@ -516,8 +538,8 @@ ItemIdList* SHBrowseForFolder(BrowseInfo& bi)
         QString name = QFileInfo(item->path).fileName();
         if (name.isEmpty())
             name = item->path; // the root folder
-        WriteBuffer(bi.displayName, quint32(bi.displayName.size()),
-            name.left(bi.displayName.size() - 1));
+        WriteBuffer(
+            bi.displayName, quint32(bi.displayName.size()), name.left(bi.displayName.size() - 1));
     }
     return item.release();
 }
@@ -529,7 +551,10 @@ bool SHGetPathFromIDList(const ItemIdList* item, QString& buffer)
     return WriteBuffer(buffer, quint32(buffer.size()), item->path);
 }
 
-void CoTaskMemFree(ItemIdList* item) { delete item; }
+void CoTaskMemFree(ItemIdList* item)
+{
+    delete item;
+}
 
 qintptr SendMessage(QWidget* window, quint32 message, qintptr wParam, const QString& lParam)
 {

@@ -23,64 +23,64 @@ namespace SystemDialogs {
 
 // Options of the open and save dialogs (OpenFileName::flags).
 namespace Ofn {
-    constexpr quint32 ReadOnly = 0x1; // in: read-only box checked; out: it was checked
-    constexpr quint32 OverwritePrompt = 0x2;
-    constexpr quint32 HideReadOnly = 0x4;
-    constexpr quint32 NoChangeDir = 0x8;
-    constexpr quint32 NoValidate = 0x100;
-    constexpr quint32 AllowMultiSelect = 0x200;
-    constexpr quint32 ExtensionDifferent = 0x400; // out: the extension differs from the default
-    constexpr quint32 PathMustExist = 0x800;
-    constexpr quint32 FileMustExist = 0x1000;
-    constexpr quint32 CreatePrompt = 0x2000;
-    constexpr quint32 ShareAware = 0x4000;
-    constexpr quint32 NoTestFileCreate = 0x10000;
-    constexpr quint32 NoNetworkButton = 0x20000;
-    constexpr quint32 NoDereferenceLinks = 0x100000;
+constexpr quint32 ReadOnly = 0x1; // in: read-only box checked; out: it was checked
+constexpr quint32 OverwritePrompt = 0x2;
+constexpr quint32 HideReadOnly = 0x4;
+constexpr quint32 NoChangeDir = 0x8;
+constexpr quint32 NoValidate = 0x100;
+constexpr quint32 AllowMultiSelect = 0x200;
+constexpr quint32 ExtensionDifferent = 0x400; // out: the extension differs from the default
+constexpr quint32 PathMustExist = 0x800;
+constexpr quint32 FileMustExist = 0x1000;
+constexpr quint32 CreatePrompt = 0x2000;
+constexpr quint32 ShareAware = 0x4000;
+constexpr quint32 NoTestFileCreate = 0x10000;
+constexpr quint32 NoNetworkButton = 0x20000;
+constexpr quint32 NoDereferenceLinks = 0x100000;
 }
 
 // Options of the colour dialog (ChooseColorRecord::flags).
 namespace Cc {
-    constexpr quint32 RgbInit = 0x1;
-    constexpr quint32 FullOpen = 0x2;
-    constexpr quint32 PreventFullOpen = 0x4;
-    constexpr quint32 SolidColor = 0x80;
-    constexpr quint32 AnyColor = 0x100;
+constexpr quint32 RgbInit = 0x1;
+constexpr quint32 FullOpen = 0x2;
+constexpr quint32 PreventFullOpen = 0x4;
+constexpr quint32 SolidColor = 0x80;
+constexpr quint32 AnyColor = 0x100;
 }
 
 // Options of the font dialog (ChooseFontRecord::flags) and the font types it reports.
 namespace Cf {
-    constexpr quint32 ScreenFonts = 0x1;
-    constexpr quint32 PrinterFonts = 0x2;
-    constexpr quint32 InitToLogFontStruct = 0x40;
-    constexpr quint32 Effects = 0x100;
-    constexpr quint32 LimitSize = 0x2000;
-    constexpr quint32 ForceFontExist = 0x10000;
+constexpr quint32 ScreenFonts = 0x1;
+constexpr quint32 PrinterFonts = 0x2;
+constexpr quint32 InitToLogFontStruct = 0x40;
+constexpr quint32 Effects = 0x100;
+constexpr quint32 LimitSize = 0x2000;
+constexpr quint32 ForceFontExist = 0x10000;
 
-    constexpr quint16 BoldFontType = 0x100;
-    constexpr quint16 ItalicFontType = 0x200;
-    constexpr quint16 RegularFontType = 0x400;
-    constexpr quint16 ScreenFontType = 0x2000;
+constexpr quint16 BoldFontType = 0x100;
+constexpr quint16 ItalicFontType = 0x200;
+constexpr quint16 RegularFontType = 0x400;
+constexpr quint16 ScreenFontType = 0x2000;
 }
 
 // Options of the print dialog (PrintDlgRecord::flags).
 namespace Pd {
-    constexpr quint32 NoSelection = 0x4;
-    constexpr quint32 NoPageNums = 0x8;
-    constexpr quint32 PrintSetup = 0x40;
-    constexpr quint32 NoWarning = 0x80; // no message when no printer is installed
-    constexpr quint32 DisablePrintToFile = 0x80000;
-    constexpr quint32 HidePrintToFile = 0x100000;
-    constexpr quint32 NoNetworkButton = 0x200000;
+constexpr quint32 NoSelection = 0x4;
+constexpr quint32 NoPageNums = 0x8;
+constexpr quint32 PrintSetup = 0x40;
+constexpr quint32 NoWarning = 0x80; // no message when no printer is installed
+constexpr quint32 DisablePrintToFile = 0x80000;
+constexpr quint32 HidePrintToFile = 0x100000;
+constexpr quint32 NoNetworkButton = 0x200000;
 }
 
 // Folder browser options and the messages between the browser and its callback.
 namespace Bif {
-    constexpr quint32 ReturnOnlyFsDirs = 0x1;
+constexpr quint32 ReturnOnlyFsDirs = 0x1;
 }
 namespace Bffm {
-    constexpr quint32 Initialized = 1;
-    constexpr quint32 SetSelection = 1126; // wParam true: lParam is a folder path to select
+constexpr quint32 Initialized = 1;
+constexpr quint32 SetSelection = 1126; // wParam true: lParam is a folder path to select
 }
 
 // The longest path a path buffer has to hold on this platform (PATH_MAX), NUL included.
@@ -269,8 +269,8 @@ struct ItemIdList {
     QString path;
 };
 
-using BrowseCallbackProc = qint32 (*)(QWidget* window, quint32 message, qintptr parameter,
-    qintptr data);
+using BrowseCallbackProc
+    = qint32 (*)(QWidget* window, quint32 message, qintptr parameter, qintptr data);
 
 struct BrowseInfo {
     QWidget* owner = nullptr;

@@ -27,8 +27,7 @@ inline QList<QPointer<QTimer>>& PendingWatches()
 
 // If no such dialog appears in a long while, the watch rejects whatever modal dialog is open,
 // so a broken test fails on its results instead of hanging.
-template <typename T>
-void WhenShown(std::function<void(T*)> act)
+template <typename T> void WhenShown(std::function<void(T*)> act)
 {
     auto* timer = new QTimer(qApp);
     PendingWatches() << timer;
@@ -57,10 +56,16 @@ inline void CancelWatches()
     PendingWatches().clear();
 }
 
-inline void Reject(QDialog* dialog) { dialog->reject(); }
+inline void Reject(QDialog* dialog)
+{
+    dialog->reject();
+}
 
 // Presses OK (through QDialog, as QFileDialog hides its accept()).
-inline void Accept(QDialog* dialog) { dialog->accept(); }
+inline void Accept(QDialog* dialog)
+{
+    dialog->accept();
+}
 
 inline QLineEdit* FileNameEdit(QFileDialog* dialog)
 {

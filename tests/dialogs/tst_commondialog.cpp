@@ -21,7 +21,10 @@ BoundedArray<QString> Strings(int lBound, std::initializer_list<QString> values)
     return BoundedArray<QString>(lBound, values);
 }
 
-QString Nul() { return QString(QChar::Null); }
+QString Nul()
+{
+    return QString(QChar::Null);
+}
 
 } // namespace
 
@@ -52,6 +55,8 @@ private slots:
     void promptIfExists_data();
     void promptIfExists();
     void pathMustExistRefusesMissingFolder();
+    void tooLongSelectionIsRefusedWithAMessage();
+    void pathLongerThanTheShortFormBuffer();
 
 private:
     QString Path(const QString& name) const { return mDir.filePath(name); }
@@ -73,7 +78,10 @@ void TstFileDialogs::initTestCase()
     QVERIFY(QDir(mDir.path()).mkdir(QStringLiteral("sub")));
 }
 
-void TstFileDialogs::cleanup() { CancelWatches(); }
+void TstFileDialogs::cleanup()
+{
+    CancelWatches();
+}
 
 bool TstFileDialogs::Open(CommonDialog& dialog, bool multi)
 {
@@ -91,9 +99,9 @@ void TstFileDialogs::filterText_data()
     QTest::addColumn<QStringList>("shownNames");
     QTest::addColumn<QString>("shownFirst");
 
-    QTest::newRow("bounds 1 to 1") << Strings(1, { kBitmapName }) << Strings(1, { "*.bmp" })
-                                   << qint16(1) << kBitmapName + Nul() + "*.bmp" + Nul()
-                                   << QStringList { kBitmapName } << kBitmapName;
+    QTest::newRow("bounds 1 to 1")
+        << Strings(1, { kBitmapName }) << Strings(1, { "*.bmp" }) << qint16(1)
+        << kBitmapName + Nul() + "*.bmp" + Nul() << QStringList { kBitmapName } << kBitmapName;
     QTest::newRow("bounds 1 to 2, second shown first")
         << Strings(1, { "Bitmaps", "All Pictures" }) << Strings(1, { "*.bmp", "*.bmp;*.png" })
         << qint16(2)
@@ -182,10 +190,12 @@ void TstFileDialogs::chosenFileIsSplitIntoParts_data()
 
     QTest::newRow("bitmap") << "picture.bmp"
                             << "bmp";
-    QTest::newRow("no extension") << "README" << "";
+    QTest::newRow("no extension") << "README"
+                                  << "";
     QTest::newRow("two dots: the last one counts") << "archive.tar.gz"
                                                    << "gz";
-    QTest::newRow("dot at the end") << "name." << "";
+    QTest::newRow("dot at the end") << "name."
+                                    << "";
     QTest::newRow("name starting with a dot") << ".hidden"
                                               << "hidden";
 }
@@ -200,8 +210,8 @@ void TstFileDialogs::chosenFileIsSplitIntoParts()
     dialog.SetOSPFileMustExist(true);
     dialog.SetOSPHideReadOnly(true);
     dialog.SetOSPPathMustExist(true);
-    dialog.ShowOpen(nullptr, {}, mDir.path(), Strings(1, { "All Files" }), Strings(1, { "*" }), 1,
-        {}, "Open");
+    dialog.ShowOpen(
+        nullptr, {}, mDir.path(), Strings(1, { "All Files" }), Strings(1, { "*" }), 1, {}, "Open");
 
     QCOMPARE(dialog.OSRPathFile(), Path(name));
     QCOMPARE(dialog.OSRPath(), mDir.path() + u'/');
@@ -328,14 +338,13 @@ void TstFileDialogs::optionChangesOnlyItsOwnBit_data()
     QTest::addColumn<quint32>("bit");
     QTest::addColumn<bool>("colour");
 
-    const QList<std::pair<const char*, quint32>> fileOptions {
-        { "OSPCheckReadOnly", 0x1 }, { "OSPPromptIfExists", 0x2 }, { "OSPHideReadOnly", 0x4 },
+    const QList<std::pair<const char*, quint32>> fileOptions { { "OSPCheckReadOnly", 0x1 },
+        { "OSPPromptIfExists", 0x2 }, { "OSPHideReadOnly", 0x4 },
         { "OSPPreserveCurrentDirectory", 0x8 }, { "OSPNoValidate", 0x100 },
         { "OSPPathMustExist", 0x800 }, { "OSPFileMustExist", 0x1000 },
         { "OSPPromptCreateIfNotExists", 0x2000 }, { "OSPIgnoreSharing", 0x4000 },
         { "OSPNoTestFile", 0x10000 }, { "OSPHideNetworkButton", 0x20000 },
-        { "OSPReturnShortcutFile", 0x100000 }
-    };
+        { "OSPReturnShortcutFile", 0x100000 } };
     for (const auto& [name, bit] : fileOptions)
         QTest::newRow(name) << QString::fromLatin1(name) << bit << false;
     const QList<std::pair<const char*, quint32>> colourOptions { { "CPFullOpen", 0x2 },
@@ -354,9 +363,8 @@ void TstFileDialogs::optionChangesOnlyItsOwnBit()
     QVERIFY2(!CommonDialog::Description(property).isEmpty(), "option without a description");
     CommonDialog dialog;
     const auto word = [&] { return colour ? dialog.ColorFlags() : dialog.FileFlags(); };
-    const auto set = [&](bool value) {
-        QVERIFY2(dialog.setProperty(name, value), name.constData());
-    };
+    const auto set
+        = [&](bool value) { QVERIFY2(dialog.setProperty(name, value), name.constData()); };
 
     // Alone: true sets exactly its bit; false on a clear bit changes nothing.
     set(false);
@@ -394,8 +402,8 @@ void TstFileDialogs::optionsAddUpAcrossDialogs()
     Open(dialog);
     dialog.SetOSPPromptIfExists(true);
     WhenShown<QFileDialog>(Reject);
-    dialog.ShowSave(nullptr, {}, mDir.path(), Strings(1, { kBitmapName }),
-        Strings(1, { "*.bmp" }), 1, ".bmp", "Save Encoded Picture");
+    dialog.ShowSave(nullptr, {}, mDir.path(), Strings(1, { kBitmapName }), Strings(1, { "*.bmp" }),
+        1, ".bmp", "Save Encoded Picture");
     QCOMPARE(dialog.FileRecord().flags, 0x1000u | 0x4u | 0x800u | 0x2u);
 }
 
@@ -498,6 +506,56 @@ void TstFileDialogs::pathMustExistRefusesMissingFolder()
     QVERIFY2(warning.contains(QStringLiteral("does not exist")), qPrintable(warning));
     QCOMPARE(chosen, false);
     QCOMPARE(dialog.OSRPathFile(), QStringLiteral("Error"));
+}
+
+void TstFileDialogs::tooLongSelectionIsRefusedWithAMessage()
+{
+    // Thirty names of 40 characters do not fit the 1024 characters the caller hands over.
+    QDir dir(mDir.path());
+    QVERIFY(dir.mkpath(QStringLiteral("many")));
+    QStringList quoted;
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("picture-with-a-rather-long-name-%1.bmp")
+                                 .arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(dir.filePath(QStringLiteral("many/") + name));
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        quoted << u'"' + name + u'"';
+    }
+    QString warning;
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) {
+        QPointer<QFileDialog> fileDialog(dlg);
+        WhenShown<QMessageBox>([&, fileDialog](QMessageBox* box) {
+            warning = box->text();
+            box->accept();
+            if (fileDialog)
+                QTimer::singleShot(0, fileDialog, &QDialog::reject);
+        });
+        dlg->setDirectory(dir.filePath(QStringLiteral("many")));
+        TypeAndAccept(dlg, quoted.join(u' '));
+    });
+    CommonDialog dialog;
+    QCOMPARE(Open(dialog, true), false);
+    QVERIFY2(warning.contains(QStringLiteral("too long")), qPrintable(warning));
+    QCOMPARE(dialog.OSRFile(), QStringLiteral("Error"));
+}
+
+void TstFileDialogs::pathLongerThanTheShortFormBuffer()
+{
+    // The short form of a path of more than 128 characters is still handed back whole.
+    const QString folder = Path(QString(70, u'a') + u'/' + QString(70, u'b'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/picture.bmp");
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    file.close();
+    QVERIFY(path.size() > 128);
+
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) { TypeAndAccept(dlg, path); });
+    CommonDialog dialog;
+    QVERIFY(Open(dialog));
+    QCOMPARE(dialog.OSRPathFile(), path);
+    QCOMPARE(dialog.OSR83PathFile(), path);
+    QCOMPARE(dialog.OSR83File(), QStringLiteral("picture.bmp"));
 }
 
 int RunFileDialogTests(int argc, char** argv)

@@ -36,7 +36,10 @@ void TstFolderBrowser::initTestCase()
     QVERIFY(dir.mkdir(QStringLiteral("with blank")));
 }
 
-void TstFolderBrowser::cleanup() { CancelWatches(); }
+void TstFolderBrowser::cleanup()
+{
+    CancelWatches();
+}
 
 void TstFolderBrowser::returnsTheChosenFolder_data()
 {
@@ -67,10 +70,11 @@ void TstFolderBrowser::returnsTheChosenFolder()
         else
             TypeAndAccept(dlg, typed);
     });
-    const QString chosen = mMain::BrowseForFolder(initial, nullptr, QStringLiteral("Pick a folder"));
+    const QString chosen
+        = mMain::BrowseForFolder(initial, nullptr, QStringLiteral("Pick a folder"));
 
-    QCOMPARE(preselected, QStringList { expected.startsWith(Path("other")) ? Path("start")
-                                                                           : expected });
+    QCOMPARE(
+        preselected, QStringList { expected.startsWith(Path("other")) ? Path("start") : expected });
     QCOMPARE(caption, QStringLiteral("Pick a folder"));
     QCOMPARE(chosen, expected);
     QCOMPARE(mMain::mInitialFolder, initial);

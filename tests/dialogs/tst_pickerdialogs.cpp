@@ -19,7 +19,10 @@ namespace {
 
 const QString kFamily = QStringLiteral("DejaVu Sans");
 
-qint32 ColorValue(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
+qint32 ColorValue(int red, int green, int blue)
+{
+    return red + 256 * green + 65536 * blue;
+}
 
 } // namespace
 
@@ -74,8 +77,8 @@ void TstPickerDialogs::colourChosen_data()
 
     QTest::newRow("initial colour kept") << ColorValue(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56)
                                          << QColor() << ColorValue(0x12, 0x34, 0x56);
-    QTest::newRow("another colour picked") << 0 << QColor(Qt::black) << QColor(10, 20, 30)
-                                           << ColorValue(10, 20, 30);
+    QTest::newRow("another colour picked")
+        << 0 << QColor(Qt::black) << QColor(10, 20, 30) << ColorValue(10, 20, 30);
     QTest::newRow("white") << 0xFFFFFF << QColor(Qt::white) << QColor() << 0xFFFFFF;
     QTest::newRow("a cancelled result as initial starts from black")
         << -1 << QColor(Qt::black) << QColor(255, 0, 0) << ColorValue(255, 0, 0);
@@ -162,9 +165,8 @@ void TstPickerDialogs::fontChosen_data()
                                           << "Underline" << Flags { false, false, true, false };
     QTest::newRow("user clears strikeout") << qint16(12) << Flags { false, false, false, true }
                                            << "Strikeout" << Flags { false, false, false, false };
-    QTest::newRow("size above the limit comes back as 255")
-        << qint16(400) << Flags { false, false, false, false } << ""
-        << Flags { false, false, false, false };
+    QTest::newRow("size above the limit comes back as 255") << qint16(
+        400) << Flags { false, false, false, false } << "" << Flags { false, false, false, false };
 }
 
 void TstPickerDialogs::fontChosen()
@@ -284,8 +286,7 @@ void TstPickerDialogs::longDefaultFontNameStillShowsTheDialog()
         dlg->accept();
     });
     CommonDialog dialog;
-    const bool chosen
-        = dialog.ShowFont(nullptr, QString(40, u'X'), 10, false, false, false, false);
+    const bool chosen = dialog.ShowFont(nullptr, QString(40, u'X'), 10, false, false, false, false);
     QVERIFY(shown);
     QVERIFY(chosen);
     QVERIFY2(!dialog.FontName().isEmpty() && dialog.FontName().size() <= 31,
