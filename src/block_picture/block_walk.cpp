@@ -1,8 +1,46 @@
 #include "block_walk.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tintscribe {
+
+namespace {
+
+// Blocks per step when Run() goes straight through.
+constexpr std::int64_t kRunStep = std::int64_t { 1 } << 16;
+
+// A surface's own pixel view is used only when it covers the surface exactly.
+template <typename Rows>
+bool Covers(const Rows& pixels, const BlockSurface& surface)
+{
+    return pixels && pixels.width >= 0 && pixels.height >= 0 && pixels.stride >= pixels.width
+        && pixels.width * kTwipsPerPixel == surface.ScaleWidth()
+        && pixels.height * kTwipsPerPixel == surface.ScaleHeight();
+}
+
+// Which channel of a pixel word holds the end marker: 0 red, 1 green, 2 blue; 3 for none.
+int MarkerChannel(std::uint32_t word)
+{
+    if (((word >> 16) & 255) == kEndMarker)
+        return 0;
+    if (((word >> 8) & 255) == kEndMarker)
+        return 1;
+    if ((word & 255) == kEndMarker)
+        return 2;
+    return 3;
+}
+
+// Non-zero when a channel of the word is 255: the channels are inverted, so that a 255 becomes
+// a zero byte, and tested with the zero-byte trick (exact: a borrow only starts at a zero byte).
+constexpr std::uint32_t MarkerBits(std::uint32_t word)
+{
+    const std::uint32_t inverted = ~word & 0xffffffu;
+    return (inverted - 0x010101u) & ~inverted & 0x808080u;
+}
+
+} // namespace
 
 int FillRandom::Next()
 {
@@ -66,6 +104,108 @@ void BlockEncoder::PaintDataBlock()
     Advance();
 }
 
+std::int64_t BlockEncoder::PaintDataBlocks(std::int64_t blocks)
+{
+    std::int64_t painted = 0;
+    if (const PixelRows pixels = mSurface.PaintablePixels(); Covers(pixels, mSurface))
+        painted = PaintWholeBlocks(pixels, blocks);
+    // The last data block (marker and random values) and any surface without pixels.
+    for (; painted < blocks && HasDataBlock(); ++painted)
+        PaintDataBlock();
+    return painted;
+}
+
+// Paints the data blocks whose three channels are all text bytes, one run of blocks along a
+// block row at a time: the run's first pixel row word by word, then copied to the rows below.
+// The pixels are those of PaintBlock: each block reaches one pixel into the block to its right,
+// which the next block of the run covers at once, and one pixel row into the blocks below. That
+// row is copied only where the next run does not paint over it.
+std::int64_t BlockEncoder::PaintWholeBlocks(const PixelRows& pixels, std::int64_t blocks)
+{
+    const std::int64_t r = mSide / kTwipsPerPixel;
+    const std::int64_t whole = (Length() - (mPosition - 1)) / 3;
+    std::int64_t todo = std::min(blocks, whole);
+    if (r < 1 || todo <= 0)
+        return 0;
+    const std::int64_t width = pixels.width;
+    const std::int64_t height = pixels.height;
+    const std::int64_t perRow = (width + r - 1) / r;
+
+    std::array<std::uint32_t, 256> red {}, green {}, blue {};
+    for (int code = 0; code < 256; ++code) {
+        const auto value = static_cast<std::uint32_t>(EncodeChannel(code, mOffset));
+        red[static_cast<std::size_t>(code)] = 0xff000000u | value << 16;
+        green[static_cast<std::size_t>(code)] = value << 8;
+        blue[static_cast<std::size_t>(code)] = value;
+    }
+    auto row = [&pixels](std::int64_t y) { return pixels.bits + y * pixels.stride; };
+    auto copyRow = [&row](std::int64_t from, std::int64_t to, std::int64_t left,
+                       std::int64_t right) {
+        if (left < right)
+            std::copy(row(from) + left, row(from) + right, row(to) + left);
+    };
+    // The pixel row below the last run, still to be copied from `source`, columns [left, right).
+    struct {
+        std::int64_t y = -1;
+        std::int64_t source = 0;
+        std::int64_t left = 0;
+        std::int64_t right = 0;
+    } reach;
+
+    const std::uint8_t* text = mText.data() + (mPosition - 1);
+    std::int64_t painted = 0;
+    while (todo > 0) {
+        const std::int64_t column = (mX - 1) / mSide;
+        const std::int64_t top = ((mY - 1) / mSide) * r;
+        if (top >= height || column >= perRow)
+            break;
+        const std::int64_t run = std::min(todo, perRow - column);
+        const std::int64_t left = column * r;
+        std::uint32_t* first = row(top);
+        std::uint32_t word = 0;
+        for (std::int64_t b = 0; b < run; ++b, text += 3) {
+            word = red[text[0]] | green[text[1]] | blue[text[2]];
+            const std::int64_t x = left + b * r;
+            if (r == 1)
+                first[x] = word;
+            else
+                std::fill_n(first + x, std::min(r, width - x), word);
+        }
+        std::int64_t right = left + run * r;
+        if (right < width)
+            first[right++] = word; // the last block's reach to the right
+        right = std::min(right, width);
+
+        if (reach.y >= 0) {
+            if (reach.y == top) {
+                copyRow(reach.source, reach.y, reach.left, std::min(reach.right, left));
+                copyRow(reach.source, reach.y, std::max(reach.left, right), reach.right);
+            } else {
+                copyRow(reach.source, reach.y, reach.left, reach.right);
+            }
+            reach.y = -1;
+        }
+        const std::int64_t below = std::min(top + r, height);
+        for (std::int64_t y = top + 1; y < below; ++y)
+            copyRow(top, y, left, right);
+        if (top + r < height)
+            reach = { top + r, top, left, right };
+
+        mPosition += 3 * run;
+        todo -= run;
+        painted += run;
+        if (column + run == perRow) {
+            mX = 1;
+            mY += mSide;
+        } else {
+            mX += run * mSide;
+        }
+    }
+    if (reach.y >= 0)
+        copyRow(reach.source, reach.y, reach.left, reach.right);
+    return painted;
+}
+
 void BlockEncoder::PaintFill()
 {
     const std::int64_t rise = mY - 1;
@@ -85,7 +225,7 @@ void BlockEncoder::Run()
 {
     PaintHeader();
     while (HasDataBlock())
-        PaintDataBlock();
+        PaintDataBlocks(kRunStep);
     PaintFill();
 }
 
@@ -112,10 +252,52 @@ BlockDecoder::BlockDecoder(const BlockSurface& surface, int resolution, int offs
     }
 }
 
+ConstPixelRows BlockDecoder::UsablePixels() const
+{
+    const ConstPixelRows pixels = mSurface.ReadablePixels();
+    return Covers(pixels, mSurface) ? pixels : ConstPixelRows {};
+}
+
 std::int64_t BlockDecoder::Count() const
 {
     if (mSide == 0)
         return 0;
+    if (const ConstPixelRows pixels = UsablePixels()) {
+        const std::int64_t r = mSide / kTwipsPerPixel;
+        const std::int64_t perRow = (pixels.width + r - 1) / r;
+        std::int64_t column = (mX - 1) / mSide;
+        std::int64_t count = 0;
+        // A first block outside the picture reads as -1: red 255.
+        if (column >= perRow)
+            return 0;
+        for (std::int64_t top = ((mY - 1) / mSide) * r; top < pixels.height; top += r) {
+            const std::uint32_t* line = pixels.bits + top * pixels.stride;
+            while (column < perRow) {
+                // Blocks without a marker, checked a batch at a time without a branch each.
+                const std::int64_t batch = std::min<std::int64_t>(perRow - column, 256);
+                std::uint32_t marker = 0;
+                if (r == 1) {
+                    for (std::int64_t b = 0; b < batch; ++b)
+                        marker |= MarkerBits(line[column + b]);
+                } else {
+                    for (std::int64_t b = 0; b < batch; ++b)
+                        marker |= MarkerBits(line[(column + b) * r]);
+                }
+                if (marker == 0) {
+                    count += 3 * batch;
+                    column += batch;
+                    continue;
+                }
+                for (;; ++column, count += 3) {
+                    const int channel = MarkerChannel(line[column * r]);
+                    if (channel < 3)
+                        return count + channel;
+                }
+            }
+            column = 0;
+        }
+        return count;
+    }
     const std::int64_t width = mSurface.ScaleWidth();
     const std::int64_t height = mSurface.ScaleHeight();
     std::int64_t x = mX, y = mY, count = 0;
@@ -166,10 +348,81 @@ bool BlockDecoder::DecodeBlock()
     return !mDone;
 }
 
+bool BlockDecoder::DecodeBlocks(std::int64_t blocks)
+{
+    if (mDone)
+        return false;
+    const ConstPixelRows pixels = UsablePixels();
+    if (!pixels) {
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            if (!DecodeBlock())
+                return false;
+        }
+        return !mDone;
+    }
+    DecodeWholeRows(pixels, blocks);
+    return !mDone;
+}
+
+// DecodeBlock() for up to `blocks` blocks, a run along a block row at a time, on the words.
+void BlockDecoder::DecodeWholeRows(const ConstPixelRows& pixels, std::int64_t blocks)
+{
+    const std::int64_t r = mSide / kTwipsPerPixel;
+    const std::int64_t perRow = (pixels.width + r - 1) / r;
+    std::array<char, 256> codes {};
+    for (int value = 0; value < 256; ++value)
+        codes[static_cast<std::size_t>(value)] = static_cast<char>(DecodeChannel(value, mOffset));
+
+    while (blocks > 0 && !mDone) {
+        const std::int64_t column = (mX - 1) / mSide;
+        const std::int64_t top = ((mY - 1) / mSide) * r;
+        if (column >= perRow || top >= pixels.height) {
+            mDone = true; // outside the picture: -1, red 255
+            break;
+        }
+        const std::int64_t run = std::min(blocks, perRow - column);
+        const std::uint32_t* words = pixels.bits + top * pixels.stride + column * r;
+        const std::size_t start = mText.size();
+        mText.resize(start + static_cast<std::size_t>(3 * run));
+        char* out = mText.data() + start;
+        std::int64_t b = 0;
+        for (; b < run; ++b) {
+            const std::uint32_t word = words[b * r];
+            if (MarkerBits(word) != 0)
+                break;
+            out[0] = codes[(word >> 16) & 255];
+            out[1] = codes[(word >> 8) & 255];
+            out[2] = codes[word & 255];
+            out += 3;
+        }
+        if (b < run) {
+            // The marker block: the channels before the marker are the text's last bytes.
+            const std::uint32_t word = words[b * r];
+            const int channel = MarkerChannel(word);
+            if (channel > 0)
+                *out++ = codes[(word >> 16) & 255];
+            if (channel > 1)
+                *out++ = codes[(word >> 8) & 255];
+            mText.resize(static_cast<std::size_t>(out - mText.data()));
+            mDone = true;
+            break;
+        }
+        blocks -= run;
+        if (column + run == perRow) {
+            mX = 1;
+            mY += mSide;
+            if (mY > mSurface.ScaleHeight())
+                mDone = true;
+        } else {
+            mX += run * mSide;
+        }
+    }
+}
+
 void BlockDecoder::Run()
 {
     Reserve(Count());
-    while (DecodeBlock()) { }
+    while (DecodeBlocks(kRunStep)) { }
 }
 
 } // namespace tintscribe

@@ -8,6 +8,26 @@
 
 namespace tintscribe {
 
+// A surface's pixels held in memory: one 32-bit word per pixel, 0xffRRGGBB (red in bits
+// 16 ... 23, blue in the low byte), rows `stride` words apart. `bits` null: no such view.
+template <typename Word>
+struct BasicPixelRows {
+    Word* bits = nullptr;
+    std::int64_t width = 0; // pixels
+    std::int64_t height = 0;
+    std::int64_t stride = 0; // words from one row to the next
+    explicit operator bool() const { return bits != nullptr; }
+};
+using PixelRows = BasicPixelRows<std::uint32_t>;
+using ConstPixelRows = BasicPixelRows<const std::uint32_t>;
+
+constexpr std::uint32_t ToPixelWord(std::int32_t color)
+{
+    const Rgb rgb = SplitColor(color);
+    return 0xff000000u | static_cast<std::uint32_t>(rgb.red) << 16
+        | static_cast<std::uint32_t>(rgb.green) << 8 | static_cast<std::uint32_t>(rgb.blue);
+}
+
 // What the block walk paints on and reads from, addressed in twips (kTwipsPerPixel to the
 // pixel) with its origin at the top-left corner.
 class BlockSurface {
@@ -24,6 +44,13 @@ public:
     // and cover it.
     virtual void PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color)
         = 0;
+
+    // The pixels themselves, for a surface that holds them as PixelRows of exactly
+    // ScaleWidth() / kTwipsPerPixel by ScaleHeight() / kTwipsPerPixel. The long walks
+    // (BlockEncoder::PaintDataBlocks, BlockDecoder::Count and DecodeBlocks) then work on the
+    // words directly, with the same result as ReadPoint and PaintBlock. By default: none.
+    virtual PixelRows PaintablePixels() { return {}; }
+    virtual ConstPixelRows ReadablePixels() const { return {}; }
 };
 
 // A small generator for the values after the end marker: seeded anew for every picture, so the
@@ -57,6 +84,10 @@ public:
     std::int64_t Position() const { return mPosition; }
     std::int64_t Length() const { return static_cast<std::int64_t>(mText.size()); }
     void PaintDataBlock();
+    // Paints up to `blocks` data blocks, the same as as many PaintDataBlock() calls, and returns
+    // how many it painted. On a surface with PaintablePixels() it costs one word per pixel and
+    // no call per block: the straight-through path.
+    std::int64_t PaintDataBlocks(std::int64_t blocks);
     // Paints the blocks after the data: they repeat the top of the picture, and the first one
     // carries the end marker in red when the data left no room for it.
     void PaintFill();
@@ -64,6 +95,7 @@ public:
 
 private:
     void Advance();
+    std::int64_t PaintWholeBlocks(const PixelRows& pixels, std::int64_t blocks);
 
     BlockSurface& mSurface;
     std::span<const std::uint8_t> mText;
@@ -93,14 +125,22 @@ public:
     // Reads one block. Returns false when the walk has ended: at the end marker, or past the
     // last block of the picture.
     bool DecodeBlock();
+    // Reads up to `blocks` blocks, the same as as many DecodeBlock() calls; on a surface with
+    // ReadablePixels() without a call per block. Returns false when the walk has ended.
+    bool DecodeBlocks(std::int64_t blocks);
     void Run();
 
     const std::string& Text() const { return mText; }
     std::string TakeText() { return std::move(mText); }
+    // Empties Text(), keeping its storage: for a caller that writes the bytes out as it goes.
+    void ClearText() { mText.clear(); }
     // Bytes to reserve up front when the count is known.
     void Reserve(std::int64_t bytes);
 
 private:
+    ConstPixelRows UsablePixels() const;
+    void DecodeWholeRows(const ConstPixelRows& pixels, std::int64_t blocks);
+
     const BlockSurface& mSurface;
     std::int64_t mSide;
     int mOffset;

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 using tintscribe::Error;
 using tintscribe::kMaxPictureSide;
 using tintscribe::kTwipsPerPixel;
@@ -29,6 +33,28 @@ void RaiseAllocationLimit()
         return true;
     }();
     (void)raised;
+}
+
+// An uninitialised RGB32 image. A large one gets memory the system may back with huge pages:
+// tens of megabytes in 4 KiB pages cost thousands of page faults, which on some virtual
+// machines take longer than everything else an encoding or decoding does.
+QImage NewImage(int width, int height)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
+    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(std::max(height, 0));
+    if (width > 0 && bytes >= 4 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);
+            return QImage(static_cast<uchar*>(memory), width, height,
+                static_cast<qsizetype>(bytesPerLine), QImage::Format_RGB32,
+                [](void* data) { std::free(data); }, memory);
+        }
+    }
+#endif
+    return QImage(width, height, QImage::Format_RGB32);
 }
 
 } // namespace
@@ -82,8 +108,12 @@ Error Canvas::SetPictureFromFile(const QString& path, QString* detail)
         return fail(Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
 
-    QImage image = reader.read();
-    if (image.isNull())
+    // Read straight into the image we keep, where the reader allows it.
+    QImage image;
+    if (size.isValid() && size.width() > 0 && size.height() > 0
+        && reader.imageFormat() == QImage::Format_RGB32)
+        image = NewImage(size.width(), size.height());
+    if (!reader.read(&image) || image.isNull())
         return fail(Error::NotAPicture, reader.errorString());
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return fail(Error::PictureTooLarge,
@@ -112,7 +142,7 @@ void Canvas::Resize(int widthPixels, int heightPixels)
     heightPixels = std::max(heightPixels, 0);
     if (widthPixels == mImage.width() && heightPixels == mImage.height())
         return;
-    QImage resized(widthPixels, heightPixels, QImage::Format_RGB32);
+    QImage resized = NewImage(widthPixels, heightPixels);
     resized.fill(Qt::white);
     const int rows = std::min(heightPixels, mImage.height());
     const int bytes = std::min(widthPixels, mImage.width()) * 4;
@@ -198,6 +228,22 @@ void Canvas::PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::
         QRgb* line = reinterpret_cast<QRgb*>(mImage.scanLine(static_cast<int>(row))) + left;
         std::fill_n(line, width, pixel);
     }
+}
+
+tintscribe::PixelRows Canvas::PaintablePixels()
+{
+    if (mImage.isNull() || mImage.format() != QImage::Format_RGB32)
+        return {};
+    return { reinterpret_cast<std::uint32_t*>(mImage.bits()), mImage.width(), mImage.height(),
+        mImage.bytesPerLine() / 4 };
+}
+
+tintscribe::ConstPixelRows Canvas::ReadablePixels() const
+{
+    if (mImage.isNull() || mImage.format() != QImage::Format_RGB32)
+        return {};
+    return { reinterpret_cast<const std::uint32_t*>(mImage.constBits()), mImage.width(),
+        mImage.height(), mImage.bytesPerLine() / 4 };
 }
 
 Error Canvas::SaveImage(const QString& path, QString* detail, const char* format) const

@@ -41,6 +41,9 @@ public:
         std::int32_t color);
     // The same pixels as `side` vertical DrawLine calls, in one rectangle fill.
     void PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color) override;
+    // The image's own words (RGB32 is 0xffRRGGBB), for the block walk's long runs.
+    tintscribe::PixelRows PaintablePixels() override;
+    tintscribe::ConstPixelRows ReadablePixels() const override;
 
     // Writes the image; the format follows `format` ("bmp": a 24-bit Windows bitmap, or "png").
     // Goes through a temporary file, so a failed save leaves an existing file as it was.
