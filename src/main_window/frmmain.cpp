@@ -8,6 +8,7 @@
 #include "inputbox.h"
 #include "number_conversion.h"
 #include "text_codec.h"
+#include "textbytecounter.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ void frmMain::BuildControls()
         "Type your input text here.  The length is only limited by your free memory.  Press "
         "Ctrl-Enter for a line break"));
     txtInput->PressDefaultButton = [this] { return PressDefaultButton(); };
+    mByteCounter = new TextByteCounter(txtInput->document());
 
     Label1 = label("Label1", QStringLiteral("&Resolution:"), 2760, 804);
     Label1->setToolTip(QStringLiteral("Size of pixels, must be from 1 to 255"));
@@ -197,7 +199,7 @@ QString frmMain::InputText() const
 
 void frmMain::txtInput_Change()
 {
-    mLength = TextCodec::Utf8Length(InputText());
+    mLength = mByteCounter->Bytes();
     UpdateSizeLabel();
     UpdateLengthLabel();
     CheckSettings();

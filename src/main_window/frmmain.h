@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TextByteCounter;
 class frmPreview;
 
 // The main window and the program's controller: the text, the two settings, the live length and
@@ -96,7 +97,8 @@ private:
     void ShowFailure(const QString& path, const QString& what, const QString& detail);
 
     QPointer<frmPreview> mPreview;
-    std::int64_t mLength = 0; // the input box's text in UTF-8 bytes
+    TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
+    std::int64_t mLength = 0;
     bool mBusy = false;
     bool mClosing = false;
 };

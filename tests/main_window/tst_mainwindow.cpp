@@ -24,6 +24,7 @@ private slots:
     void typingUpdatesLabels();
     void lengthCountsUtf8Bytes_data();
     void lengthCountsUtf8Bytes();
+    void lengthFollowsEveryEdit();
     void enterInsertsLineBreakWhenGenerateUnavailable();
     void ctrlEnterInsertsLineBreak();
     void enterPressesGenerate_data();
@@ -209,6 +210,45 @@ void TestMainWindow::lengthCountsUtf8Bytes()
     mWindow->txtInput->setPlainText(text);
     QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: %1 bytes").arg(bytes));
     QCOMPARE(mWindow->InputText(), text);
+}
+
+// The length is kept up to date edit by edit; after any mix of edits it is the text's UTF-8 size.
+void TestMainWindow::lengthFollowsEveryEdit()
+{
+    Show();
+    frmMain& w = *mWindow;
+    auto verify = [&](const char* step) {
+        const auto bytes = w.InputText().toUtf8().size();
+        QVERIFY2(w.lblLength->text() == QStringLiteral("Length of Text: %1 bytes").arg(bytes),
+            qPrintable(QStringLiteral("%1: %2 for %3 bytes").arg(step, w.lblLength->text()).arg(bytes)));
+    };
+    QTest::keyClicks(w.txtInput, QStringLiteral("hello"));
+    verify("typed");
+    w.txtInput->insertPlainText(QStringLiteral("\u00e9"));
+    verify("accent");
+    w.txtInput->insertPlainText(QStringLiteral("\nline \u6f22\n\U0001F600 end\n"));
+    verify("pasted lines");
+    QTest::keyClick(w.txtInput, Qt::Key_Return, Qt::ControlModifier);
+    verify("line break");
+    w.txtInput->moveCursor(QTextCursor::Start);
+    w.txtInput->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
+    w.txtInput->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    QTest::keyClick(w.txtInput, Qt::Key_Delete);
+    verify("deleted across lines");
+    QTest::keyClick(w.txtInput, Qt::Key_Backspace);
+    verify("backspace at the start");
+    w.txtInput->undo();
+    verify("undo");
+    w.txtInput->undo();
+    verify("undo again");
+    w.txtInput->redo();
+    verify("redo");
+    w.txtInput->setPlainText(QStringLiteral("a\n\nb"));
+    verify("replaced");
+    w.txtInput->selectAll();
+    QTest::keyClick(w.txtInput, Qt::Key_Delete);
+    verify("emptied");
+    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
 }
 
 void TestMainWindow::enterInsertsLineBreakWhenGenerateUnavailable()
