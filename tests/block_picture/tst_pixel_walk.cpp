@@ -22,8 +22,7 @@ public:
         , mStride(width + padding)
         , mOffer(offerPixels)
         , mWords(static_cast<std::size_t>(mStride * height), 0xffffffffu)
-    {
-    }
+    { }
 
     std::int64_t ScaleWidth() const override { return mWidth * kTwipsPerPixel; }
     std::int64_t ScaleHeight() const override { return mHeight * kTwipsPerPixel; }
@@ -145,7 +144,8 @@ void TestPixelWalk::encodeStepByStep()
         QCOMPARE(painted, expected);
         QCOMPARE(fastEncoder.Position(), slowEncoder.Position());
         QVERIFY2(fast.Pixels() == slow.Pixels(),
-            qPrintable(QStringLiteral("pictures differ at position %1").arg(slowEncoder.Position())));
+            qPrintable(
+                QStringLiteral("pictures differ at position %1").arg(slowEncoder.Position())));
     }
     QVERIFY(!fastEncoder.HasDataBlock());
     fastEncoder.PaintFill();
