@@ -1,0 +1,348 @@
+#include "commands.h"
+
+#include "block_walk.h"
+#include "canvas.h"
+#include "console.h"
+#include "errors.h"
+#include "files.h"
+#include "number_conversion.h"
+#include "progress.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+using namespace tintscribe;
+
+namespace {
+
+// A quarter of a million pixels per step of a walk: well under a millisecond between progress
+// updates, and the decoded bytes of a step fit the write buffer.
+constexpr std::int64_t kStepPixels = std::int64_t { 1 } << 18;
+// Decoded bytes are written out in pieces of this size.
+constexpr std::size_t kWriteChunk = std::size_t { 1 } << 20;
+
+QString Phrase(Error error)
+{
+    return QString::fromUtf8(ErrorMessage(error));
+}
+
+ExitCode FailWith(const QString& name, Error error, const QString& detail = {})
+{
+    QString line = name + QLatin1Char(' ') + Phrase(error);
+    if (!detail.isEmpty())
+        line += QStringLiteral(": ") + detail;
+    return Console::Fail(line);
+}
+
+std::int64_t StepBlocks(int resolution)
+{
+    const std::int64_t pixels = static_cast<std::int64_t>(resolution) * resolution;
+    return std::max<std::int64_t>(1, kStepPixels / pixels);
+}
+
+// The parser for one subcommand: --help, the command's own name as the first positional
+// argument (so the usage line reads "tintscribe-cli encode ..."), then its options.
+class CommandLine {
+public:
+    CommandLine(const Command& command, const QString& positionalName,
+        const QString& positionalHelp, const QString& positionalSyntax)
+        : mCommand(command)
+    {
+        mParser.setApplicationDescription(QString::fromLatin1(command.description));
+        mParser.addHelpOption();
+        mParser.addPositionalArgument(
+            QString::fromLatin1(command.name), QString(), QString::fromLatin1(command.name));
+        mParser.addPositionalArgument(positionalName, positionalHelp, positionalSyntax);
+    }
+
+    QCommandLineParser& Parser() { return mParser; }
+
+    // Parses; nullopt to go on, or the exit status to stop with (help shown, or a usage error).
+    std::optional<ExitCode> Parse(const QStringList& arguments, int minimum, int maximum)
+    {
+        if (!mParser.parse(arguments))
+            return Console::UsageError(Console::ParserError(mParser.errorText()));
+        if (mParser.isSet(QStringLiteral("help"))) {
+            return Console::Print(mParser.helpText())
+                ? ExitCode::Success
+                : Console::Fail(QStringLiteral("standard output cannot be written"));
+        }
+        mArguments = mParser.positionalArguments().mid(1);
+        if (mArguments.size() < minimum)
+            return Console::UsageError(
+                QStringLiteral("%1 needs %2").arg(QLatin1String(mCommand.name), PositionalNames()));
+        if (mArguments.size() > maximum)
+            return Console::UsageError(
+                QStringLiteral("%1 takes no argument \"%2\"")
+                    .arg(QLatin1String(mCommand.name), mArguments.at(maximum)));
+        return std::nullopt;
+    }
+
+    QString Argument(int index, const QString& fallback = {}) const
+    {
+        return index < mArguments.size() ? mArguments.at(index) : fallback;
+    }
+
+private:
+    QString PositionalNames() const
+    {
+        return QString::fromLatin1(mCommand.synopsis).section(QLatin1Char(' '), -1);
+    }
+
+    const Command& mCommand;
+    QCommandLineParser mParser;
+    QStringList mArguments;
+};
+
+const Command& CommandNamed(const char* name)
+{
+    for (const Command& command : kCommands) {
+        if (std::strcmp(command.name, name) == 0)
+            return command;
+    }
+    return kCommands[0];
+}
+
+// A resolution or offset as the main window checks it: a whole number (our conversion, halves to
+// even) within [minimum, maximum].
+std::optional<int> Setting(const QString& text, int minimum, int maximum)
+{
+    const auto value = ToWholeNumber(text.toStdString());
+    if (!value || *value < minimum || *value > maximum)
+        return std::nullopt;
+    return *value;
+}
+
+// A picture loaded into the canvas and its header read, as the decoder does it.
+struct LoadedPicture {
+    HeaderReading header;
+    std::int64_t count = 0;
+};
+
+std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedPicture& loaded)
+{
+    const QString name = InputName(path);
+    PictureSource source;
+    QString detail;
+    if (!source.Open(path, &detail))
+        return FailWith(name, Error::CannotRead, detail);
+    canvas.Clear();
+    Error error = Error::None;
+    {
+        const Console::QuietLibraries quiet;
+        error = canvas.SetPictureFromFile(source.Path(), &detail);
+    }
+    if (error != Error::None)
+        return FailWith(name, error, detail);
+    loaded.header = ReadHeader(canvas);
+    if (loaded.header.resolution < 1)
+        return FailWith(name, Error::BlockSizeZero);
+    loaded.count = BlockDecoder(canvas, loaded.header.resolution, loaded.header.offset).Count();
+    if (loaded.count == 0)
+        return FailWith(name, Error::NoText);
+    return std::nullopt;
+}
+
+} // namespace
+
+ExitCode RunEncode(const QStringList& arguments)
+{
+    CommandLine line(CommandNamed("encode"), QStringLiteral("TEXTFILE"),
+        QStringLiteral("The text file whose bytes to encode; \"-\" or none: standard input."),
+        QStringLiteral("[TEXTFILE]"));
+    QCommandLineParser& parser = line.Parser();
+    const QCommandLineOption resolutionOption({ QStringLiteral("r"), QStringLiteral("resolution") },
+        QStringLiteral("The side of one block in pixels, a whole number from %1 to %2 (default 1).")
+            .arg(kMinResolution)
+            .arg(kMaxResolution),
+        QStringLiteral("R"), QStringLiteral("1"));
+    const QCommandLineOption offsetOption({ QStringLiteral("k"), QStringLiteral("offset") },
+        QStringLiteral("Added to every byte, a whole number from %1 to %2 (default 0).")
+            .arg(kMinOffset)
+            .arg(kMaxOffset),
+        QStringLiteral("K"), QStringLiteral("0"));
+    const QCommandLineOption outputOption({ QStringLiteral("o"), QStringLiteral("output") },
+        QStringLiteral("The picture to write, .bmp or .png; \"-\": a bitmap on standard output."),
+        QStringLiteral("PICTURE"));
+    parser.addOptions({ resolutionOption, offsetOption, outputOption });
+    if (const auto stop = line.Parse(arguments, 0, 1))
+        return *stop;
+
+    const auto resolution = Setting(parser.value(resolutionOption), kMinResolution, kMaxResolution);
+    if (!resolution)
+        return Console::UsageError(
+            QStringLiteral("--resolution must be a whole number from %1 to %2, not \"%3\"")
+                .arg(kMinResolution)
+                .arg(kMaxResolution)
+                .arg(parser.value(resolutionOption)));
+    const auto offset = Setting(parser.value(offsetOption), kMinOffset, kMaxOffset);
+    if (!offset)
+        return Console::UsageError(
+            QStringLiteral("--offset must be a whole number from %1 to %2, not \"%3\"")
+                .arg(kMinOffset)
+                .arg(kMaxOffset)
+                .arg(parser.value(offsetOption)));
+    const QString output = parser.value(outputOption);
+    if (!parser.isSet(outputOption) || output.isEmpty())
+        return Console::UsageError(QStringLiteral("encode needs --output PICTURE"));
+    QByteArray format = "bmp";
+    if (output != QLatin1String("-")) {
+        format = QFileInfo(output).suffix().toLower().toLatin1();
+        if (format != "bmp" && format != "png")
+            return Console::UsageError(
+                QStringLiteral("cannot tell the picture format of \"%1\": name it .bmp or .png")
+                    .arg(output));
+    }
+
+    const QString inputPath = line.Argument(0, QStringLiteral("-"));
+    const QString name = InputName(inputPath);
+    InputBytes input;
+    QString detail;
+    if (!input.Open(inputPath, &detail))
+        return FailWith(name, Error::CannotRead, detail);
+    const std::span<const std::uint8_t> bytes = input.Bytes();
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (length == 0)
+        return FailWith(name, Error::EmptyText);
+    const std::int64_t side = BlockEncoder::PictureSidePixels(length, *resolution);
+    if (side > kMaxPictureSide)
+        return FailWith(name, Error::TextTooLong,
+            QStringLiteral("%1 x %1 pixels at resolution %2").arg(side).arg(*resolution));
+
+    Progress progress;
+    Canvas canvas;
+    canvas.Clear();
+    canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
+    if (canvas.Image().width() != side || canvas.Image().height() != side)
+        return Console::Fail(
+            QStringLiteral("not enough memory for a picture of %1 x %1 pixels").arg(side));
+
+    progress.SetPhase(QStringLiteral("encoding %1").arg(name), length);
+    BlockEncoder encoder(canvas, bytes, *resolution, *offset);
+    encoder.PaintHeader();
+    const std::int64_t step = StepBlocks(*resolution);
+    while (encoder.HasDataBlock()) {
+        // A byte 255 would come back as 0: refuse it before painting the block that holds it.
+        const std::int64_t from = encoder.Position() - 1;
+        const std::int64_t to = std::min(length, from + 3 * step);
+        if (const void* found
+            = std::memchr(bytes.data() + from, 0xff, static_cast<std::size_t>(to - from))) {
+            const auto at = static_cast<const std::uint8_t*>(found) - bytes.data();
+            return Console::Fail(QStringLiteral("%1 %2 (at byte offset %3)")
+                                     .arg(name, Phrase(Error::ByteTwoFiftyFive))
+                                     .arg(at));
+        }
+        encoder.PaintDataBlocks(step);
+        input.Release(encoder.Position() - 1);
+        progress.SetDone(encoder.Position() - 1);
+    }
+    encoder.PaintFill();
+
+    // Written as Canvas::SaveImage does it, through QSaveFile and QImageWriter, with the rows
+    // gathered into large writes; "-" gives a bitmap on standard output.
+    const QString outputName = OutputName(output);
+    progress.SetPhase(QStringLiteral("writing %1").arg(outputName));
+    OutputFile file(output);
+    if (!file.Open(&detail))
+        return FailWith(outputName, Error::CannotWrite, detail);
+    QImageWriter writer(file.Device(), format);
+    bool written = false;
+    {
+        const Console::QuietLibraries quiet;
+        written = writer.write(canvas.Image());
+    }
+    if (!written) {
+        const QString reason = file.Device()->errorString().isEmpty()
+            ? writer.errorString()
+            : file.Device()->errorString();
+        return FailWith(outputName, Error::CannotWrite, reason);
+    }
+    if (!file.Commit(&detail))
+        return FailWith(outputName, Error::CannotWrite, detail);
+    return ExitCode::Success;
+}
+
+ExitCode RunDecode(const QStringList& arguments)
+{
+    CommandLine line(CommandNamed("decode"), QStringLiteral("PICTURE"),
+        QStringLiteral("The block picture to read; \"-\": standard input."),
+        QStringLiteral("PICTURE"));
+    QCommandLineParser& parser = line.Parser();
+    const QCommandLineOption outputOption({ QStringLiteral("o"), QStringLiteral("output") },
+        QStringLiteral("The file to write the bytes to; \"-\" or none: standard output."),
+        QStringLiteral("TEXTFILE"), QStringLiteral("-"));
+    parser.addOption(outputOption);
+    if (const auto stop = line.Parse(arguments, 1, 1))
+        return *stop;
+    const QString output = parser.value(outputOption);
+    if (output.isEmpty())
+        return Console::UsageError(QStringLiteral("--output needs a file name or \"-\""));
+
+    Progress progress;
+    const QString path = line.Argument(0);
+    progress.SetPhase(QStringLiteral("reading %1").arg(InputName(path)));
+    Canvas canvas;
+    LoadedPicture picture;
+    if (const auto stop = LoadPicture(path, canvas, picture))
+        return *stop;
+
+    const QString outputName = OutputName(output);
+    OutputFile file(output);
+    QString detail;
+    if (!file.Open(&detail))
+        return FailWith(outputName, Error::CannotWrite, detail);
+    progress.SetPhase(QStringLiteral("decoding %1").arg(InputName(path)), picture.count);
+    BlockDecoder decoder(canvas, picture.header.resolution, picture.header.offset);
+    decoder.Reserve(static_cast<std::int64_t>(std::min<std::size_t>(
+        kWriteChunk + 3 * static_cast<std::size_t>(StepBlocks(picture.header.resolution)),
+        static_cast<std::size_t>(picture.count))));
+    const std::int64_t step = StepBlocks(picture.header.resolution);
+    std::int64_t written = 0;
+    for (bool more = true; more;) {
+        more = decoder.DecodeBlocks(step);
+        const std::string& text = decoder.Text();
+        if (text.size() >= kWriteChunk || (!more && !text.empty())) {
+            if (!file.Write(text.data(), static_cast<std::int64_t>(text.size()), &detail))
+                return FailWith(outputName, Error::CannotWrite, detail);
+            written += static_cast<std::int64_t>(text.size());
+            decoder.ClearText();
+            progress.SetDone(written);
+        }
+    }
+    if (!file.Commit(&detail))
+        return FailWith(outputName, Error::CannotWrite, detail);
+    return ExitCode::Success;
+}
+
+ExitCode RunInfo(const QStringList& arguments)
+{
+    CommandLine line(CommandNamed("info"), QStringLiteral("PICTURE"),
+        QStringLiteral("The block picture to look at; \"-\": standard input."),
+        QStringLiteral("PICTURE"));
+    if (const auto stop = line.Parse(arguments, 1, 1))
+        return *stop;
+
+    Progress progress;
+    const QString path = line.Argument(0);
+    progress.SetPhase(QStringLiteral("reading %1").arg(InputName(path)));
+    Canvas canvas;
+    LoadedPicture picture;
+    if (const auto stop = LoadPicture(path, canvas, picture))
+        return *stop;
+    progress.SetPhase(QString());
+    Progress::EraseCurrent();
+    const QString report = QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %5\n")
+                               .arg(QString::fromStdString(picture.header.resolutionText))
+                               .arg(picture.header.offset)
+                               .arg(picture.count)
+                               .arg(canvas.Image().width())
+                               .arg(canvas.Image().height());
+    if (!Console::Print(report))
+        return FailWith(QStringLiteral("standard output"), Error::CannotWrite);
+    return ExitCode::Success;
+}

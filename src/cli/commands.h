@@ -1,0 +1,29 @@
+#pragma once
+
+#include "exit_codes.h"
+
+#include <QStringList>
+
+// The subcommands. Each gets the whole command line (program, command name, then its own
+// arguments) and returns the exit status; messages go through Console.
+ExitCode RunEncode(const QStringList& arguments);
+ExitCode RunDecode(const QStringList& arguments);
+ExitCode RunInfo(const QStringList& arguments);
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* description;
+    ExitCode (*run)(const QStringList& arguments);
+};
+
+// Every subcommand, in the order --help lists them.
+inline constexpr Command kCommands[] = {
+    { "encode", "encode [--resolution R] [--offset K] --output PICTURE [TEXTFILE]",
+        "Turns the bytes of TEXTFILE (or standard input) into a block picture.", RunEncode },
+    { "decode", "decode [--output TEXTFILE] PICTURE",
+        "Reads the bytes a block picture holds back into TEXTFILE (or standard output).",
+        RunDecode },
+    { "info", "info PICTURE", "Tells a block picture's resolution, offset, bytes held and size.",
+        RunInfo },
+};

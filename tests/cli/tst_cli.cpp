@@ -1,0 +1,438 @@
+#include "block_walk.h"
+#include "canvas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <span>
+
+using namespace tintscribe;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray Sample(int length)
+{
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (int i = 0; i < length; ++i)
+        bytes.append(static_cast<char>((i * 7 + i / 255) % 255)); // every byte but 255
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The picture the window makes: the canvas sized, then the walk one block at a time.
+QImage WindowPicture(const QByteArray& text, int resolution, int offset)
+{
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(text.constData()), text.size());
+    Canvas canvas;
+    canvas.Clear();
+    const std::int64_t side = BlockEncoder::PictureSidePixels(text.size(), resolution);
+    canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
+    BlockEncoder encoder(canvas, bytes, resolution, offset);
+    encoder.PaintHeader();
+    while (encoder.HasDataBlock())
+        encoder.PaintDataBlock();
+    encoder.PaintFill();
+    return canvas.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void sameAsWindow_data();
+    void sameAsWindow();
+    void failures_data();
+    void failures();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+
+private:
+    Result Run(
+        const QStringList& arguments, const QByteArray& input = {}, const QString& outputFile = {});
+    QString Path(const QString& name) const { return mDir.filePath(name); }
+    QTemporaryDir mDir;
+};
+
+Result TestCli::Run(
+    const QStringList& arguments, const QByteArray& input, const QString& outputFile)
+{
+    QProcess process;
+    process.setWorkingDirectory(mDir.path());
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(QStringLiteral(TINTSCRIBE_CLI), arguments);
+    Result result;
+    if (!process.waitForStarted())
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.code = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void TestCli::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+}
+
+void TestCli::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("standardStreams");
+    QTest::addColumn<int>("readBack"); // the resolution info reports
+
+    const QByteArray greek = QStringLiteral("Καλημέρα κόσμε, ça va?\n").toUtf8();
+    QTest::newRow("one byte") << QByteArray("A") << "1" << 0 << "a.bmp" << false << 1;
+    QTest::newRow("three bytes: marker in the fill")
+        << QByteArray("abc") << "1" << 0 << "b.png" << false << 1;
+    QTest::newRow("nine bytes: no marker")
+        << QByteArray("123456789") << "2" << 3 << "c.bmp" << false << 2;
+    QTest::newRow("UTF-8, offset 254") << greek << "3" << 254 << "d.png" << false << 3;
+    QTest::newRow("all bytes but 255") << Sample(255) << "2" << 128 << "e.bmp" << false << 2;
+    QTest::newRow("bytes 0 and 254, offset 1")
+        << QByteArray("\0\xfe\0\xfe", 4) << "1" << 1 << "f.png" << false << 1;
+    QTest::newRow("saturated header (43)") << Sample(50) << "43" << 9 << "g.png" << false << 43;
+    QTest::newRow("resolution 2.5 is 2") << Sample(20) << "2.5" << 0 << "h.bmp" << false << 2;
+    QTest::newRow("longer text") << Sample(20000) << "1" << 77 << "i.png" << false << 1;
+    QTest::newRow("standard input and output") << greek << "4" << 5 << "-" << true << 4;
+    QTest::newRow("standard input, longer") << Sample(5000) << "1" << 0 << "-" << true << 1;
+}
+
+// Encode, look, decode: the same bytes come back, and info says what was made.
+void TestCli::roundTrip()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, resolution);
+    QFETCH(int, offset);
+    QFETCH(QString, picture);
+    QFETCH(bool, standardStreams);
+    QFETCH(int, readBack);
+
+    const QString textFile = Path(QStringLiteral("in.txt"));
+    QVERIFY(WriteFile(textFile, text));
+    const QStringList settings { QStringLiteral("--resolution"), resolution,
+        QStringLiteral("--offset"), QString::number(offset) };
+    QString pictureFile = Path(picture);
+    if (standardStreams) {
+        // encode - → standard output (a bitmap), decode - → standard output
+        pictureFile = Path(QStringLiteral("piped.bmp"));
+        const Result encoded = Run(QStringList { QStringLiteral("encode") } + settings
+                + QStringList { QStringLiteral("--output"), QStringLiteral("-") },
+            text, pictureFile);
+        QVERIFY2(encoded.code == 0, encoded.err.constData());
+        const Result decoded
+            = Run({ QStringLiteral("decode"), QStringLiteral("-") }, ReadFile(pictureFile));
+        QVERIFY2(decoded.code == 0, decoded.err.constData());
+        QCOMPARE(decoded.out, text);
+        QVERIFY(decoded.err.isEmpty());
+    } else {
+        const Result encoded = Run(QStringList { QStringLiteral("encode") } + settings
+            + QStringList { QStringLiteral("-o"), pictureFile, textFile });
+        QVERIFY2(encoded.code == 0, encoded.err.constData());
+        QVERIFY(encoded.err.isEmpty() && encoded.out.isEmpty());
+        const QString back = Path(QStringLiteral("back.txt"));
+        const Result decoded
+            = Run({ QStringLiteral("decode"), QStringLiteral("--output"), back, pictureFile });
+        QVERIFY2(decoded.code == 0, decoded.err.constData());
+        QCOMPARE(ReadFile(back), text);
+    }
+    QCOMPARE(QImage(pictureFile).format() == QImage::Format_Invalid, false);
+
+    const Result info = Run({ QStringLiteral("info"), pictureFile });
+    QVERIFY2(info.code == 0, info.err.constData());
+    const std::int64_t side = BlockEncoder::PictureSidePixels(text.size(), readBack);
+    QCOMPARE(info.out,
+        QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %4\n")
+            .arg(readBack)
+            .arg(offset)
+            .arg(text.size())
+            .arg(side)
+            .toUtf8());
+}
+
+void TestCli::sameAsWindow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("one byte, bmp") << QByteArray("x") << 1 << 0 << "w1.bmp";
+    QTest::newRow("ten bytes, resolution 3, png")
+        << QByteArray("0123456789") << 3 << 40 << "w2.png";
+    QTest::newRow("longer text, resolution 2, bmp") << Sample(3000) << 2 << 254 << "w3.bmp";
+    QTest::newRow("resolution 50, png") << Sample(7) << 50 << 1 << "w4.png";
+}
+
+// The tool's file holds exactly the pixels the window's walk paints on its canvas.
+void TestCli::sameAsWindow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, resolution);
+    QFETCH(int, offset);
+    QFETCH(QString, picture);
+    const Result encoded = Run(
+        { QStringLiteral("encode"), QStringLiteral("-r"), QString::number(resolution),
+            QStringLiteral("-k"), QString::number(offset), QStringLiteral("-o"), Path(picture) },
+        text);
+    QVERIFY2(encoded.code == 0, encoded.err.constData());
+    const QImage tool = QImage(Path(picture)).convertToFormat(QImage::Format_RGB32);
+    const QImage window = WindowPicture(text, resolution, offset);
+    QCOMPARE(tool.size(), window.size());
+    for (int y = 0; y < tool.height(); ++y) {
+        for (int x = 0; x < tool.width(); ++x) {
+            if (tool.pixel(x, y) != window.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3, the window has %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(tool.pixel(x, y), 8, 16)
+                                     .arg(window.pixel(x, y), 8, 16)));
+        }
+    }
+}
+
+void TestCli::failures_data()
+{
+    QTest::addColumn<QString>("fixture"); // what to make before the run
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("output"); // a file that must not appear, or stay as it was
+    QTest::addColumn<QString>("expected"); // the one line on standard error
+
+    const QByteArray none;
+    QTest::newRow("missing text file")
+        << "" << QStringList { "encode", "-o", "out.bmp", "missing.txt" } << none << "out.bmp"
+        << "tintscribe-cli: missing.txt cannot be read: No such file or directory";
+    QTest::newRow("text file is a folder")
+        << "folder" << QStringList { "encode", "-o", "out.bmp", "folder" } << none << "out.bmp"
+        << "tintscribe-cli: folder cannot be read: it is a folder";
+    QTest::newRow("empty text file")
+        << "empty.txt" << QStringList { "encode", "-o", "existing.bmp", "empty.txt" } << none
+        << "existing.bmp"
+        << "tintscribe-cli: empty.txt holds no text to encode";
+    QTest::newRow("empty standard input")
+        << "" << QStringList { "encode", "-o", "out.png" } << none << "out.png"
+        << "tintscribe-cli: standard input holds no text to encode";
+    QTest::newRow("byte 255")
+        << "" << QStringList { "encode", "-o", "existing.bmp" } << QByteArray("hello\xffworld")
+        << "existing.bmp"
+        << "tintscribe-cli: standard input holds a byte 255, which a block picture cannot carry "
+           "(at byte offset 5)";
+    QTest::newRow("picture would be too large")
+        << "" << QStringList { "encode", "-r", "510", "-o", "out.png" } << Sample(3072) << "out.png"
+        << "tintscribe-cli: standard input is too long: its picture would be larger than 16384 x "
+           "16384 pixels: 16830 x 16830 pixels at resolution 510";
+    QTest::newRow("missing picture")
+        << "" << QStringList { "decode", "-o", "out.txt", "missing.bmp" } << none << "out.txt"
+        << "tintscribe-cli: missing.bmp cannot be read: no such file";
+    QTest::newRow("not a picture")
+        << "text.bmp" << QStringList { "decode", "-o", "existing.txt", "text.bmp" } << none
+        << "existing.txt"
+        << "tintscribe-cli: text.bmp is not a picture that can be read: Unsupported image format";
+    QTest::newRow("truncated png")
+        << "truncated.png" << QStringList { "decode", "-o", "out.txt", "truncated.png" } << none
+        << "out.txt"
+        << "tintscribe-cli: truncated.png is not a picture that can be read: Unable to read "
+           "image data";
+    QTest::newRow("jpeg")
+        << "photo.jpg" << QStringList { "decode", "-o", "existing.txt", "photo.jpg" } << none
+        << "existing.txt"
+        << "tintscribe-cli: photo.jpg is a JPEG picture: its colours are not exact, so it cannot "
+           "hold a text";
+    QTest::newRow("picture holds no text")
+        << "no_text.png" << QStringList { "decode", "-o", "existing.txt", "no_text.png" } << none
+        << "existing.txt"
+        << "tintscribe-cli: no_text.png holds no text";
+    QTest::newRow("block size zero")
+        << "block_size_zero.png" << QStringList { "decode", "block_size_zero.png" } << none << ""
+        << "tintscribe-cli: block_size_zero.png is not a block picture: its header gives a block "
+           "size of 0";
+    QTest::newRow("picture too large")
+        << "too_wide.png" << QStringList { "info", "too_wide.png" } << none << ""
+        << "tintscribe-cli: too_wide.png is larger than 16384 x 16384 pixels: 16385 x 1 pixels";
+    QTest::newRow("info on a picture without text")
+        << "no_text.png" << QStringList { "info", "no_text.png" } << none << ""
+        << "tintscribe-cli: no_text.png holds no text";
+    QTest::newRow("picture into a missing folder")
+        << "" << QStringList { "encode", "-o", "nowhere/out.bmp" } << QByteArray("abc")
+        << "nowhere/out.bmp"
+        << "tintscribe-cli: nowhere/out.bmp cannot be written: No such file or directory";
+    QTest::newRow("picture onto a folder")
+        << "folder.png" << QStringList { "encode", "-o", "folder.png" } << QByteArray("abc") << ""
+        << "tintscribe-cli: folder.png cannot be written: it is a folder";
+    QTest::newRow("text into a missing folder")
+        << "good.png" << QStringList { "decode", "-o", "nowhere/out.txt", "good.png" } << none
+        << "nowhere/out.txt"
+        << "tintscribe-cli: nowhere/out.txt cannot be written: No such file or directory";
+    QTest::newRow("standard output full")
+        << "good.png" << QStringList { "decode", "good.png" } << none << "/dev/full"
+        << "tintscribe-cli: standard output cannot be written: No space left on device";
+}
+
+// Each failure: exit status 1, exactly its one line on standard error, and no output file made
+// (an existing one keeps its bytes).
+void TestCli::failures()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+
+    QDir dir(mDir.path());
+    if (fixture == QLatin1String("folder") || fixture == QLatin1String("folder.png")) {
+        QVERIFY(dir.mkpath(fixture));
+    } else if (fixture == QLatin1String("empty.txt")) {
+        QVERIFY(WriteFile(Path(fixture), {}));
+    } else if (fixture == QLatin1String("text.bmp")) {
+        QVERIFY(WriteFile(Path(fixture), "This is not a picture at all.\n"));
+    } else if (fixture == QLatin1String("photo.jpg")) {
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QVERIFY(photo.save(Path(fixture), "JPEG"));
+    } else if (fixture == QLatin1String("no_text.png")) {
+        // A header for resolution 1 (red 12), then the end marker in the first data block.
+        QImage picture(2, 2, QImage::Format_RGB32);
+        picture.fill(qRgb(255, 0, 0));
+        picture.setPixel(0, 0, qRgb(12, 0, 0));
+        QVERIFY(picture.save(Path(fixture)));
+    } else if (fixture == QLatin1String("block_size_zero.png")) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(qRgb(0, 7, 0));
+        QVERIFY(picture.save(Path(fixture)));
+    } else if (fixture == QLatin1String("too_wide.png")) {
+        QImage picture(16385, 1, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QVERIFY(picture.save(Path(fixture)));
+    } else if (fixture == QLatin1String("truncated.png") || fixture == QLatin1String("good.png")) {
+        QVERIFY(Run({ "encode", "-o", "good.png" }, Sample(3000)).code == 0);
+        if (fixture == QLatin1String("truncated.png")) {
+            const QByteArray whole = ReadFile(Path(QStringLiteral("good.png")));
+            QVERIFY(WriteFile(Path(fixture), whole.left(whole.size() / 2)));
+        }
+    }
+    const bool standardOutput = output.startsWith(QLatin1Char('/'));
+    const QString outputPath = standardOutput || output.isEmpty() ? QString() : Path(output);
+    const QByteArray kept("an existing file keeps its bytes");
+    if (output.startsWith(QLatin1String("existing")))
+        QVERIFY(WriteFile(outputPath, kept));
+
+    const Result result = Run(arguments, input, standardOutput ? output : QString());
+    QCOMPARE(result.code, 1);
+    QCOMPARE(QString::fromUtf8(result.err), expected + QLatin1Char('\n'));
+    if (output.startsWith(QLatin1String("existing")))
+        QCOMPARE(ReadFile(outputPath), kept);
+    else if (!outputPath.isEmpty())
+        QVERIFY2(!QFile::exists(outputPath), qPrintable(outputPath + " was left behind"));
+    // Nor a temporary file beside it.
+    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        QVERIFY2(!name.contains(QLatin1String("out.")) || name == output,
+            qPrintable(name + " was left behind"));
+    for (const QString& name : left)
+        QFile::remove(Path(name));
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no command") << QStringList {} << "no command given";
+    QTest::newRow("unknown command") << QStringList { "paint" } << "unknown command \"paint\"";
+    QTest::newRow("unknown option")
+        << QStringList { "encode", "--colour", "red", "-o", "o.bmp" } << "unknown option 'colour'";
+    QTest::newRow("unknown option before the command")
+        << QStringList { "--fast", "encode" } << "unknown option 'fast'";
+    QTest::newRow("resolution 0") << QStringList { "encode", "-r", "0", "-o", "o.bmp" }
+                                  << "--resolution must be a whole number from 1 to 510, not \"0\"";
+    QTest::newRow("resolution 0.5 rounds to 0") << QStringList { "encode", "-r", "0.5", "-o",
+        "o.bmp" } << "--resolution must be a whole number from 1 to 510, not \"0.5\"";
+    QTest::newRow("resolution 511") << QStringList { "encode", "--resolution", "511", "-o",
+        "o.bmp" } << "--resolution must be a whole number from 1 to 510, not \"511\"";
+    QTest::newRow("resolution not a number") << QStringList { "encode", "-r", "3px", "-o",
+        "o.bmp" } << "--resolution must be a whole number from 1 to 510, not \"3px\"";
+    QTest::newRow("offset -1") << QStringList { "encode", "-k", "-1", "-o", "o.bmp" }
+                               << "--offset must be a whole number from 0 to 254, not \"-1\"";
+    QTest::newRow("offset 255") << QStringList { "encode", "--offset", "255", "-o", "o.bmp" }
+                                << "--offset must be a whole number from 0 to 254, not \"255\"";
+    QTest::newRow("no output") << QStringList { "encode", "in.txt" }
+                               << "encode needs --output PICTURE";
+    QTest::newRow("output without a value")
+        << QStringList { "encode", "--output" } << "missing value after '--output'";
+    QTest::newRow("unknown picture format") << QStringList { "encode", "-o", "o.jpg" }
+                                            << "cannot tell the picture format of \"o.jpg\": "
+                                               "name it .bmp or .png";
+    QTest::newRow("picture without extension") << QStringList { "encode", "-o", "picture" }
+                                               << "cannot tell the picture format of \"picture\": "
+                                                  "name it .bmp or .png";
+    QTest::newRow("two text files") << QStringList { "encode", "-o", "o.bmp", "a.txt", "b.txt" }
+                                    << "encode takes no argument \"b.txt\"";
+    QTest::newRow("decode without picture") << QStringList { "decode" } << "decode needs PICTURE";
+    QTest::newRow("info with two pictures")
+        << QStringList { "info", "a.bmp", "b.bmp" } << "info takes no argument \"b.bmp\"";
+}
+
+// Exit status 2, one line that says what is wrong, nothing made.
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const Result result = Run(arguments, "some text");
+    QCOMPARE(result.code, 2);
+    QCOMPARE(QString::fromUtf8(result.err),
+        QStringLiteral("tintscribe-cli: %1 (see tintscribe-cli --help)\n").arg(expected));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(QDir(mDir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestCli::helpAndVersion()
+{
+    const Result help = Run({ QStringLiteral("--help") });
+    QCOMPARE(help.code, 0);
+    for (const char* command : { "encode", "decode", "info" })
+        QVERIFY2(help.out.contains(command), command);
+    const Result encodeHelp = Run({ QStringLiteral("encode"), QStringLiteral("--help") });
+    QCOMPARE(encodeHelp.code, 0);
+    QVERIFY(encodeHelp.out.contains("--resolution") && encodeHelp.out.contains("--offset"));
+    const Result version = Run({ QStringLiteral("--version") });
+    QCOMPARE(version.code, 0);
+    QVERIFY(version.out.startsWith("tintscribe-cli "));
+    QVERIFY(help.err.isEmpty() && version.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
