@@ -62,13 +62,17 @@ void Progress::Watch()
     std::unique_lock lock(mMutex);
     if (mWake.wait_until(lock, mStart + kQuietTime, [this] { return mStopping; }))
         return;
+    QString shown;
     do {
         QString line = QStringLiteral("\r%1: %2").arg(QLatin1String(Console::kProgramName), mPhase);
         const std::int64_t done = mDone.load(std::memory_order_relaxed);
         if (mTotal > 0)
             line += QStringLiteral(", %1%").arg(std::min<std::int64_t>(100, done * 100 / mTotal));
         line += QStringLiteral("\033[K");
-        Console::WriteError(line.toLocal8Bit());
-        mShown = true;
+        if (line != shown) {
+            Console::WriteError(line.toLocal8Bit());
+            shown = line;
+            mShown = true;
+        }
     } while (!mWake.wait_for(lock, kRedrawTime, [this] { return mStopping; }));
 }
