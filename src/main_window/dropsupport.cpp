@@ -1,5 +1,6 @@
 #include "dropsupport.h"
 
+#include "block_picture.h"
 #include "frmmain.h"
 #include "inputbox.h"
 #include "text_codec.h"
@@ -114,12 +115,22 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowReadFailure(path, file.errorString());
+        ShowFailure(path, QStringLiteral("cannot be read"), file.errorString());
+        return;
+    }
+    // No picture holds more than this; reading a bigger file would only fill the memory.
+    constexpr qint64 kMaxBytes
+        = 3 * (tintscribe::kMaxPictureSide * tintscribe::kMaxPictureSide - 1);
+    if (file.size() > kMaxBytes) {
+        ShowFailure(path, QStringLiteral("is too large for a picture"),
+            QStringLiteral("It has %1 bytes; the largest picture holds %2.")
+                .arg(file.size())
+                .arg(kMaxBytes));
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        ShowReadFailure(path, file.errorString());
+        ShowFailure(path, QStringLiteral("cannot be read"), file.errorString());
         return;
     }
     InputBox* box = mForm.txtInput;
@@ -130,14 +141,14 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
     box->setFocus();
 }
 
-void DropSupport::ShowReadFailure(const QString& path, const QString& detail)
+void DropSupport::ShowFailure(const QString& path, const QString& what, const QString& detail)
 {
     // After the drop has ended, as for a picture.
     QPointer<frmMain> form(&mForm);
-    QTimer::singleShot(0, &mForm, [form, path, detail] {
+    QTimer::singleShot(0, &mForm, [form, path, what, detail] {
         if (!form)
             return;
-        QString text = QStringLiteral("The file \u201c%1\u201d cannot be read.").arg(path);
+        QString text = QStringLiteral("The file \u201c%1\u201d %2.").arg(path, what);
         if (!detail.isEmpty())
             text += QStringLiteral("\n\n%1").arg(detail);
         QMessageBox box(

@@ -36,7 +36,8 @@ protected:
 private:
     bool HasFileUrls(const QMimeData* data) const;
     void InsertTextFile(const QString& path, const QPoint& viewportPos);
-    void ShowReadFailure(const QString& path, const QString& detail);
+    // A message naming the file, shown once the drop has ended.
+    void ShowFailure(const QString& path, const QString& what, const QString& detail);
 
     frmMain& mForm;
 };

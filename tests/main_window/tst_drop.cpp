@@ -36,6 +36,7 @@ private slots:
     void textFileDropInserts();
     void textFileGoesWhereItIsDropped();
     void plainTextDropStillWorks();
+    void tooLargeTextFileEndsInMessage();
     void damagedPictureEndsInLoadMessage();
     void dropsRefusedWhileBusy();
 
@@ -307,6 +308,27 @@ void TestDrop::plainTextDropStillWorks()
     data.setText(QStringLiteral("dragged words"));
     QVERIFY(Drag(mWindow->txtInput->viewport(), data));
     QCOMPARE(mWindow->InputText(), QStringLiteral("dragged words"));
+}
+
+void TestDrop::tooLargeTextFileEndsInMessage()
+{
+    // One byte more than the largest picture holds; a sparse file, so it costs no disk space.
+    const qint64 limit = 3 * (16384LL * 16384LL - 1);
+    const QString path = mDir.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        QVERIFY2(file.resize(limit + 1), qPrintable(file.errorString()));
+    }
+    mWindow->txtInput->setPlainText(QStringLiteral("kept"));
+    MessageBoxAnswerer answerer;
+
+    const auto data = Files({ path });
+    QVERIFY(Drag(mWindow->txtInput->viewport(), *data));
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    QVERIFY2(answerer.texts.first().contains(path) && answerer.texts.first().contains(u"too large"),
+        qPrintable(answerer.texts.first()));
+    QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
 }
 
 void TestDrop::damagedPictureEndsInLoadMessage()
