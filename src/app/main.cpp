@@ -9,6 +9,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintscribe"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    // Lets Wayland compositors and task bars match our windows to tintscribe.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tintscribe"));
     // The one window's close ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
 
