@@ -262,6 +262,10 @@ Error Canvas::SaveImage(const QString& path, QString* detail, const char* format
     QImageWriter writer(&file, format);
     if (!writer.write(mImage))
         return fail(writer.errorString());
+    // QSaveFile::commit() can miss a write that failed while its buffer was flushed (a full disk,
+    // a size limit) and would then put a cut picture in place of the old file.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
     if (!file.commit())
         return fail(file.errorString());
     if (detail)
