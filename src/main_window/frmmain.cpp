@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "block_picture.h"
+#include "commondialog.h"
 #include "decodingrun.h"
 #include "dropsupport.h"
 #include "encodingrun.h"
@@ -165,6 +166,7 @@ void frmMain::BuildControls()
 void frmMain::Form_Load(const QString& commandLine)
 {
     setCursor(Qt::WaitCursor);
+    mDialog = std::make_unique<CommonDialog>();
     txtInput_Change();
     // Open centred on the screen.
     if (const QScreen* screen = this->screen()) {
@@ -285,9 +287,74 @@ void frmMain::cmdStop_Click() { mStopRequested = true; }
 
 void frmMain::tmrAddTime_Timer() { mSeconds += 1; }
 
-void frmMain::cmdSave_Click() { }
+namespace {
 
-void frmMain::cmdLoad_Click() { }
+// The file types Load! and Save! offer. The bitmap filter comes first; the loader also reads
+// PNG pictures, which the open dialog offers as a second choice.
+struct PictureFilters {
+    BoundedArray<QString> names;
+    BoundedArray<QString> types;
+};
+
+PictureFilters BitmapFilters(bool withAllPictures)
+{
+    if (!withAllPictures)
+        return { BoundedArray<QString>(1, { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)") }),
+            BoundedArray<QString>(1, { QStringLiteral("*.bmp") }) };
+    return { BoundedArray<QString>(1,
+                 { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
+                     QStringLiteral("All Pictures (*.bmp *.png)") }),
+        BoundedArray<QString>(1, { QStringLiteral("*.bmp"), QStringLiteral("*.bmp;*.png") }) };
+}
+
+bool IsChosen(const QString& path) { return !path.isEmpty() && path != QLatin1String("Error"); }
+
+} // namespace
+
+void frmMain::cmdSave_Click()
+{
+    if (!mPreview || !mPreview->isVisible()) {
+        cmdSave->setEnabled(false);
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    const PictureFilters filters = BitmapFilters(false);
+    mDialog->SetOSPHideReadOnly(true);
+    mDialog->SetOSPPathMustExist(true);
+    mDialog->SetOSPPromptIfExists(true);
+    // Left over from an earlier Load!, this would allow saving only over existing files.
+    mDialog->SetOSPFileMustExist(false);
+    mDialog->ShowSave(this, QString(), QString(), filters.names, filters.types, 1,
+        QStringLiteral(".bmp"), QStringLiteral("Save Encoded Picture"));
+    const QString path = mDialog->OSRPathFile();
+    if (IsChosen(path) && mPreview) {
+        QString detail;
+        const tintscribe::Error error = mPreview->canvas().SaveImage(path, &detail);
+        if (error != tintscribe::Error::None) {
+            unsetCursor();
+            ShowFailure(path, QString::fromUtf8(tintscribe::ErrorMessage(error)), detail);
+        }
+    }
+    unsetCursor();
+}
+
+void frmMain::cmdLoad_Click()
+{
+    if (mBusy)
+        return;
+    setCursor(Qt::WaitCursor);
+    const PictureFilters filters = BitmapFilters(true);
+    mDialog->SetOSPFileMustExist(true);
+    mDialog->SetOSPHideReadOnly(true);
+    mDialog->SetOSPPathMustExist(true);
+    mDialog->ShowOpen(this, QString(), QString(), filters.names, filters.types, 1,
+        QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
+    const QString path = mDialog->OSRPathFile();
+    if (IsChosen(path))
+        DecodePicture(path); // restores the pointer when it ends
+    else
+        unsetCursor();
+}
 
 void frmMain::DecodePicture(const QString& path)
 {

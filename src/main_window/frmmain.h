@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+class CommonDialog;
 class InputBox;
 class QLabel;
 class QLineEdit;
@@ -56,6 +57,7 @@ public:
     QTimer* tmrAddTime = nullptr;
 
     // Window state.
+    std::unique_ptr<CommonDialog> mDialog;
     bool mStopRequested = false;
     std::int32_t mSeconds = 0;
 

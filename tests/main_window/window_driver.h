@@ -44,7 +44,10 @@ private:
         titles << box->windowTitle();
         texts << box->text();
         const auto answer = answers.isEmpty() ? mAnswer : answers.takeFirst();
+        // A box without the answer's button (a plain message) is answered with its own default.
         QAbstractButton* button = box->button(answer);
+        if (!button)
+            button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
         if (button)
             QTimer::singleShot(0, button, [button] { button->click(); });
     }

@@ -1,0 +1,249 @@
+#include "../dialogs/dialogdriver.h"
+#include "commondialog.h"
+#include "file_size_limit.h"
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "window_driver.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace DialogDriver;
+
+class TestLoadSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void saveThenLoadInAFreshWindow();
+    void dialogsAsked();
+    void cancelChangesNothingButThePointer_data();
+    void cancelChangesNothingButThePointer();
+    void saveNewFileAfterLoad();
+    void saveOverExistingFileAfterLoad();
+    void failedSaveSaysWhyAndKeepsOldFile();
+    void saveWithoutPreviewWritesNothing();
+    void loadOffersPng();
+
+private:
+    void Generate(const QString& text, int resolution = 1, int offset = 0);
+    void Save(const QString& path);
+    void Load(const QString& path);
+    static QByteArray Contents(const QString& path);
+
+    frmMain* mWindow = nullptr;
+    QTemporaryDir mDir;
+};
+
+void TestLoadSave::init()
+{
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+}
+
+void TestLoadSave::cleanup()
+{
+    CancelWatches();
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+void TestLoadSave::Generate(const QString& text, int resolution, int offset)
+{
+    mWindow->txtInput->setPlainText(text);
+    mWindow->txtResolution->setText(QString::number(resolution));
+    mWindow->txtOffset->setText(QString::number(offset));
+    mWindow->cmdGenerate->click();
+    QVERIFY(mWindow->cmdSave->isEnabled());
+}
+
+void TestLoadSave::Save(const QString& path)
+{
+    WhenShown<QFileDialog>([path](QFileDialog* d) { TypeAndAccept(d, path); });
+    mWindow->cmdSave->click();
+}
+
+void TestLoadSave::Load(const QString& path)
+{
+    WhenShown<QFileDialog>([path](QFileDialog* d) { TypeAndAccept(d, path); });
+    mWindow->cmdLoad->click();
+}
+
+QByteArray TestLoadSave::Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestLoadSave::saveThenLoadInAFreshWindow()
+{
+    const QString text = QStringLiteral("Saved, closed and loaded again: \u00e9\u6f22\U0001F600");
+    Generate(text, 3, 42);
+    const QString path = mDir.filePath(QStringLiteral("fresh.bmp"));
+    Save(path);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(Contents(path).left(2), QByteArray("BM"));
+    QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
+
+    delete mWindow;
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+    Load(path);
+    QCOMPARE(mWindow->InputText(), text);
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
+    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("42"));
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(mWindow->Preview()->isVisible());
+    QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
+}
+
+// What each dialog is asked for: its title, its filters, and the hourglass while it is up.
+void TestLoadSave::dialogsAsked()
+{
+    Generate(QStringLiteral("abc"));
+    QString title;
+    QStringList filters;
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        title = d->windowTitle();
+        filters = d->nameFilters();
+        pointer = mWindow->cursor().shape();
+        Reject(d);
+    });
+    mWindow->cmdSave->click();
+    QCOMPARE(title, QStringLiteral("Save Encoded Picture"));
+    QCOMPARE(filters.size(), 1);
+    QVERIFY(filters.first().startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
+    QCOMPARE(pointer, Qt::WaitCursor);
+
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        title = d->windowTitle();
+        filters = d->nameFilters();
+        Reject(d);
+    });
+    mWindow->cmdLoad->click();
+    QCOMPARE(title, QStringLiteral("Open an Encoded Picture"));
+    QCOMPARE(filters.size(), 2);
+    QVERIFY(filters.first().startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
+    QVERIFY(mWindow->mDialog->OSPFileMustExist());
+    QVERIFY(mWindow->mDialog->OSPHideReadOnly());
+    QVERIFY(mWindow->mDialog->OSPPathMustExist());
+    // Options add up over the window's life: Save! left its overwrite prompt.
+    QVERIFY(mWindow->mDialog->OSPPromptIfExists());
+}
+
+void TestLoadSave::cancelChangesNothingButThePointer_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("Load!") << false;
+    QTest::newRow("Save!") << true;
+}
+
+void TestLoadSave::cancelChangesNothingButThePointer()
+{
+    QFETCH(bool, save);
+    Generate(QStringLiteral("stay as you are"), 2, 3);
+    frmMain& w = *mWindow;
+    const QStringList before = QDir(mDir.path()).entryList(QDir::Files);
+    WhenShown<QFileDialog>([](QFileDialog* d) { Reject(d); });
+    (save ? w.cmdSave : w.cmdLoad)->click();
+    QCOMPARE(w.mDialog->OSRPathFile(), QStringLiteral("Error"));
+    QCOMPARE(w.InputText(), QStringLiteral("stay as you are"));
+    QCOMPARE(w.txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(w.txtOffset->text(), QStringLiteral("3"));
+    QVERIFY(w.cmdSave->isEnabled());
+    QVERIFY(w.Preview()->isVisible());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(QDir(mDir.path()).entryList(QDir::Files), before);
+}
+
+// After a Load!, the open dialog's "existing files only" must not carry over to Save!.
+void TestLoadSave::saveNewFileAfterLoad()
+{
+    Generate(QStringLiteral("first"));
+    const QString first = mDir.filePath(QStringLiteral("first.bmp"));
+    Save(first);
+    Load(first);
+    QCOMPARE(mWindow->InputText(), QStringLiteral("first"));
+    const QString second = mDir.filePath(QStringLiteral("second.bmp"));
+    MessageBoxAnswerer anyQuestion(QMessageBox::Ok);
+    Save(second);
+    QVERIFY(anyQuestion.texts.isEmpty());
+    QVERIFY(QFile::exists(second));
+    QCOMPARE(Contents(second), Contents(first));
+}
+
+void TestLoadSave::saveOverExistingFileAfterLoad()
+{
+    Generate(QStringLiteral("old picture"));
+    const QString path = mDir.filePath(QStringLiteral("over.bmp"));
+    Save(path);
+    Load(path);
+    Generate(QStringLiteral("new picture"));
+    MessageBoxAnswerer replace(QMessageBox::Yes); // "already exists ... replace it?"
+    Save(path);
+    QCOMPARE(replace.texts.size(), 1);
+    mWindow->txtInput->clear();
+    mWindow->DecodePicture(path);
+    QCOMPARE(mWindow->InputText(), QStringLiteral("new picture"));
+}
+
+void TestLoadSave::failedSaveSaysWhyAndKeepsOldFile()
+{
+    const QString folder = mDir.filePath(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/kept.bmp");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(64, 'o'));
+    old.close();
+
+    Generate(QString(2000, QLatin1Char('p'))); // a picture far larger than the cap below
+    MessageBoxAnswerer answers(QMessageBox::Yes); // replace it? yes; then the failure: OK
+    {
+        FileSizeLimit full(1024);
+        Save(path);
+    }
+    QVERIFY2(answers.texts.size() == 2, qPrintable(answers.texts.join(" | ")));
+    QVERIFY2(answers.texts.last().contains(path), qPrintable(answers.texts.last()));
+    QVERIFY2(answers.texts.last().contains(QStringLiteral("cannot be written")),
+        qPrintable(answers.texts.last()));
+    QCOMPARE(Contents(path), QByteArray(64, 'o'));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("kept.bmp") });
+    QVERIFY(mWindow->cmdSave->isEnabled()); // to try again
+    QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestLoadSave::saveWithoutPreviewWritesNothing()
+{
+    Generate(QStringLiteral("gone"));
+    mWindow->Preview()->close();
+    QVERIFY(!mWindow->cmdSave->isEnabled());
+    mWindow->setCursor(Qt::IBeamCursor);
+    bool asked = false;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        asked = true;
+        Reject(d);
+    });
+    mWindow->cmdSave_Click();
+    QVERIFY(!asked);
+    QVERIFY(!mWindow->cmdSave->isEnabled());
+    QCOMPARE(mWindow->cursor().shape(), Qt::IBeamCursor);
+}
+
+void TestLoadSave::loadOffersPng()
+{
+    QImage picture = MakePicture("from a png", 2, 1);
+    const QString path = mDir.filePath(QStringLiteral("picture.png"));
+    QVERIFY(picture.save(path, "PNG"));
+    Load(path);
+    QCOMPARE(mWindow->InputText(), QStringLiteral("from a png"));
+}
+
+QTEST_MAIN(TestLoadSave)
+#include "tst_loadsave.moc"
