@@ -82,11 +82,17 @@ int main(int argc, char* argv[])
             reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
         QElapsedTimer timer;
         timer.start();
-        BlockEncoder(canvas, span, 1, 0).Run();
+        // Block by block, as the window drives it.
+        BlockEncoder encoder(canvas, span, 1, 0);
+        encoder.PaintHeader();
+        while (encoder.HasDataBlock())
+            encoder.PaintDataBlock();
+        encoder.PaintFill();
         coreEncode = Seconds(timer);
         timer.restart();
         BlockDecoder decoder(canvas, 1, 0);
-        decoder.Run();
+        decoder.Reserve(decoder.Count());
+        while (decoder.DecodeBlock()) { }
         coreDecode = Seconds(timer);
         if (decoder.Text().size() != static_cast<std::size_t>(bytes.size()))
             std::printf("core round trip FAILED\n");

@@ -60,12 +60,14 @@ void DecodingRun::Run()
     decoder.Reserve(count);
 
     const QString caption = f.windowTitle();
+    std::int64_t shown = -1;
     for (;;) {
         const auto percent = Progress::Percent(static_cast<std::int64_t>(decoder.Text().size()),
             count);
-        const QString progress = QStringLiteral("%1% done").arg(percent);
-        if (f.windowTitle() != progress)
-            f.setWindowTitle(progress);
+        if (percent != shown) {
+            shown = percent;
+            f.setWindowTitle(QStringLiteral("%1% done").arg(percent));
+        }
         if (f.mStopRequested) {
             if (ConfirmStop(percent))
                 break;

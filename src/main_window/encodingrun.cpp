@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
 #include <span>
 
 using namespace tintscribe;
@@ -52,13 +53,17 @@ void EncodingRun::Run()
     f.mSeconds = 0;
     f.tmrAddTime->start();
 
+    // The caption is worked out before every block but only rewritten when it changes.
+    std::optional<Progress::EncodeProgress> shown;
     while (encoder.HasDataBlock()) {
         const std::int64_t position = encoder.Position();
-        const QString progress = Progress::EncodeCaption(position, length, f.mSeconds);
-        if (f.windowTitle() != progress)
-            f.setWindowTitle(progress);
+        const auto progress = Progress::EncodeEstimate(position, length, f.mSeconds);
+        if (progress != shown) {
+            shown = progress;
+            f.setWindowTitle(Progress::EncodeCaption(progress));
+        }
         if (f.mStopRequested) {
-            if (ConfirmStop(Progress::Percent(position, length))) {
+            if (ConfirmStop(progress.percent)) {
                 // The partial picture is shown as it is; the main window stays as it was.
                 f.PlacePreview();
                 Finish(caption);

@@ -20,9 +20,8 @@ std::int64_t Percent(std::int64_t done, std::int64_t total)
     return (done / total) * 100 + (done % total) * 100 / total;
 }
 
-QString EncodeCaption(std::int64_t position, std::int64_t length, std::int64_t seconds)
+EncodeProgress EncodeEstimate(std::int64_t position, std::int64_t length, std::int64_t seconds)
 {
-    const std::int64_t percent = Percent(position, length);
     const double perBlock = static_cast<double>(seconds) / static_cast<double>(position);
     const double left = static_cast<double>(length - position) * perBlock;
     double minutes = RoundHalfEven(left / 60);
@@ -33,10 +32,21 @@ QString EncodeCaption(std::int64_t position, std::int64_t length, std::int64_t s
         secs -= 60;
         minutes += 1;
     }
+    return { Percent(position, length), static_cast<std::int64_t>(minutes),
+        static_cast<std::int64_t>(secs) };
+}
+
+QString EncodeCaption(const EncodeProgress& progress)
+{
     return QStringLiteral("%1%  %2:%3")
-        .arg(percent)
-        .arg(static_cast<qint64>(minutes))
-        .arg(static_cast<qint64>(secs), 2, 10, QLatin1Char('0'));
+        .arg(progress.percent)
+        .arg(progress.minutes)
+        .arg(progress.seconds, 2, 10, QLatin1Char('0'));
+}
+
+QString EncodeCaption(std::int64_t position, std::int64_t length, std::int64_t seconds)
+{
+    return EncodeCaption(EncodeEstimate(position, length, seconds));
 }
 
 } // namespace Progress

@@ -129,6 +129,7 @@ void TestRuns::roundTrip()
     QFETCH(QString, text);
     QFETCH(int, resolution);
     QFETCH(int, offset);
+    MessageBoxAnswerer unexpected; // a failure would otherwise wait for an answer
     Generate(text, resolution, offset);
     const QString path = SavePicture(QStringLiteral("round.bmp"));
     QVERIFY(!path.isEmpty());
@@ -140,6 +141,7 @@ void TestRuns::roundTrip()
     QCOMPARE(mWindow->InputText(), text);
     QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));
     QCOMPARE(mWindow->txtOffset->text(), QString::number(offset));
+    QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
     QVERIFY(mWindow->cmdSave->isEnabled());
     VerifyIdle();
 }
