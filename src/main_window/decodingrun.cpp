@@ -9,7 +9,6 @@
 #include "text_codec.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 using namespace tintscribe;
@@ -69,7 +68,7 @@ void DecodingRun::Run()
             f.setWindowTitle(QStringLiteral("%1% done").arg(percent));
         }
         if (f.mStopRequested) {
-            if (ConfirmStop(percent))
+            if (f.ConfirmStop(QStringLiteral("%1% decoded").arg(percent)))
                 break;
             if (f.mClosing)
                 return;
@@ -81,15 +80,6 @@ void DecodingRun::Run()
             return;
     }
     Complete(TextCodec::FromBytes(decoder.Text()), caption);
-}
-
-bool DecodingRun::ConfirmStop(long long percent)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
-        QStringLiteral("Really stop processing?  The picture is %1% decoded.").arg(percent),
-        QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
 }
 
 void DecodingRun::Complete(const QString& text, const QString& caption)

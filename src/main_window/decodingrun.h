@@ -19,7 +19,6 @@ public:
     void Run();
 
 private:
-    bool ConfirmStop(long long percent);
     // Back to idle after a failure: the text and settings as they were before the run.
     void Fail(const QString& what, const QString& detail = {});
     void Complete(const QString& text, const QString& caption);

@@ -9,7 +9,6 @@
 #include "text_codec.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -63,7 +62,7 @@ void EncodingRun::Run()
             f.setWindowTitle(Progress::EncodeCaption(progress));
         }
         if (f.mStopRequested) {
-            if (ConfirmStop(progress.percent)) {
+            if (f.ConfirmStop(QStringLiteral("%1% done").arg(progress.percent))) {
                 // The partial picture is shown as it is; the main window stays as it was.
                 f.PlacePreview();
                 Finish(caption);
@@ -84,15 +83,6 @@ void EncodingRun::Run()
     f.raise();
     f.activateWindow();
     Finish(caption);
-}
-
-bool EncodingRun::ConfirmStop(long long percent)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
-        QStringLiteral("Really stop processing?  The picture is %1% done.").arg(percent),
-        QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
 }
 
 void EncodingRun::Finish(const QString& caption)

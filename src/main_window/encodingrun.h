@@ -16,8 +16,6 @@ public:
     void Run();
 
 private:
-    // The question behind STOP!; true when the user confirms.
-    bool ConfirmStop(long long percent);
     void Finish(const QString& caption);
 
     frmMain& mForm;

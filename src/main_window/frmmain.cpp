@@ -413,6 +413,15 @@ void frmMain::ShowFailure(const QString& path, const QString& what, const QStrin
     box.exec();
 }
 
+bool frmMain::ConfirmStop(const QString& done)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
+        QStringLiteral("Really stop processing?  The picture is %1.").arg(done),
+        QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void frmMain::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program at once: any run in progress is abandoned when it

@@ -97,6 +97,8 @@ private:
     // Lets pending events run once; false when the window was closed meanwhile.
     bool DoEvents();
     void ShowFailure(const QString& path, const QString& what, const QString& detail);
+    // The question behind STOP!, `done` saying how far the run is ("42% done"); true for Yes.
+    bool ConfirmStop(const QString& done);
 
     QPointer<frmPreview> mPreview;
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
