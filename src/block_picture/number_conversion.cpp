@@ -93,6 +93,17 @@ std::optional<std::int32_t> ToWholeNumber(std::string_view text)
     return static_cast<std::int32_t>(rounded);
 }
 
+std::optional<int> ToSetting(std::string_view text, int minimum, int maximum)
+{
+    const auto whole = ToWholeNumber(text);
+    if (!whole || *whole < minimum || *whole > maximum)
+        return std::nullopt;
+    const auto real = ToReal(text);
+    if (!real || *real != static_cast<double>(*whole))
+        return std::nullopt;
+    return *whole;
+}
+
 std::string FormatNumber(double value)
 {
     if (value == 0)

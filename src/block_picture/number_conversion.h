@@ -23,6 +23,11 @@ std::optional<double> ToReal(std::string_view text);
 // 32-bit signed range.
 std::optional<std::int32_t> ToWholeNumber(std::string_view text);
 
+// A setting as the main window and the command-line tool accept it: a whole number (its value
+// as a real number is whole: "10" and "10.0", not "2.5") within [minimum, maximum]; otherwise
+// nothing.
+std::optional<int> ToSetting(std::string_view text, int minimum, int maximum);
+
 // A real number the way the boxes and labels show it: its shortest decimal form ("3", "-3",
 // "3.75"); whole numbers of 15 digits or fewer without an exponent.
 std::string FormatNumber(double value);

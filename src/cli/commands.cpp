@@ -108,14 +108,10 @@ const Command& CommandNamed(const char* name)
     return kCommands[0];
 }
 
-// A resolution or offset as the main window checks it: a whole number (our conversion, halves to
-// even) within [minimum, maximum].
+// A resolution or offset as the main window checks it.
 std::optional<int> Setting(const QString& text, int minimum, int maximum)
 {
-    const auto value = ToWholeNumber(text.toStdString());
-    if (!value || *value < minimum || *value > maximum)
-        return std::nullopt;
-    return *value;
+    return ToSetting(text.toStdString(), minimum, maximum);
 }
 
 // A picture loaded into the canvas and its header read, as the decoder does it.

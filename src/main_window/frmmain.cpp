@@ -234,12 +234,7 @@ void frmMain::UpdateLengthLabel()
 void frmMain::CheckSettings()
 {
     auto valid = [](const QString& text, int low, int high) {
-        const std::string s = text.toStdString();
-        const auto whole = tintscribe::ToWholeNumber(s);
-        if (!whole || *whole < low || *whole > high)
-            return false;
-        const auto real = tintscribe::ToReal(s);
-        return real && *real == static_cast<double>(*whole);
+        return tintscribe::ToSetting(text.toStdString(), low, high).has_value();
     };
     bool enable = mLength > 0;
     enable = enable

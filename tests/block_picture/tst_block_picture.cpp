@@ -41,6 +41,8 @@ class TestBlockPicture : public QObject {
 private slots:
     void wholeNumber_data();
     void wholeNumber();
+    void setting_data();
+    void setting();
     void real_data();
     void real();
     void pictureSide_data();
@@ -115,6 +117,29 @@ void TestBlockPicture::wholeNumber()
     QCOMPARE(result.has_value(), ok);
     if (ok)
         QCOMPARE(*result, value);
+}
+
+void TestBlockPicture::setting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value"); // -1: refused
+    QTest::newRow("lowest") << "1" << 1;
+    QTest::newRow("highest") << "510" << 510;
+    QTest::newRow("whole with a point") << "10.0" << 10;
+    QTest::newRow("exponent") << "5e1" << 50;
+    QTest::newRow("below") << "0" << -1;
+    QTest::newRow("above") << "511" << -1;
+    QTest::newRow("a fraction rounding inside") << "2.5" << -1;
+    QTest::newRow("a fraction rounding to the edge") << "0.6" << -1;
+    QTest::newRow("a word") << "ten" << -1;
+}
+
+void TestBlockPicture::setting()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    const auto setting = ToSetting(text.toStdString(), 1, 510);
+    QCOMPARE(setting.value_or(-1), value);
 }
 
 void TestBlockPicture::real_data()

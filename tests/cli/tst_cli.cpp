@@ -127,7 +127,7 @@ void TestCli::roundTrip_data()
     QTest::newRow("bytes 0 and 254, offset 1")
         << QByteArray("\0\xfe\0\xfe", 4) << "1" << 1 << "f.png" << false << 1;
     QTest::newRow("saturated header (43)") << Sample(50) << "43" << 9 << "g.png" << false << 43;
-    QTest::newRow("resolution 2.5 is 2") << Sample(20) << "2.5" << 0 << "h.bmp" << false << 2;
+    QTest::newRow("resolution 10.0 is 10") << Sample(20) << "10.0" << 0 << "h.bmp" << false << 10;
     QTest::newRow("longer text") << Sample(20000) << "1" << 77 << "i.png" << false << 1;
     QTest::newRow("standard input and output") << greek << "4" << 5 << "-" << true << 4;
     QTest::newRow("standard input, longer") << Sample(5000) << "1" << 0 << "-" << true << 1;
@@ -381,6 +381,8 @@ void TestCli::usageErrors_data()
                                   << "--resolution must be a whole number from 1 to 510, not \"0\"";
     QTest::newRow("resolution 0.5 rounds to 0") << QStringList { "encode", "-r", "0.5", "-o",
         "o.bmp" } << "--resolution must be a whole number from 1 to 510, not \"0.5\"";
+    QTest::newRow("resolution 2.5 is not whole") << QStringList { "encode", "-r", "2.5", "-o",
+        "o.bmp" } << "--resolution must be a whole number from 1 to 510, not \"2.5\"";
     QTest::newRow("resolution 511") << QStringList { "encode", "--resolution", "511", "-o",
         "o.bmp" } << "--resolution must be a whole number from 1 to 510, not \"511\"";
     QTest::newRow("resolution not a number") << QStringList { "encode", "-r", "3px", "-o",
