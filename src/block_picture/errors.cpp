@@ -11,6 +11,8 @@ std::string_view ErrorMessage(Error error)
         return "cannot be read";
     case Error::NotAPicture:
         return "is not a picture that can be read";
+    case Error::CutShort:
+        return "is cut short";
     case Error::LossyPicture:
         return "is a JPEG picture: its colours are not exact, so it cannot hold a text";
     case Error::PictureTooLarge:

@@ -9,6 +9,7 @@ enum class Error {
     None,
     CannotRead, // the file cannot be opened or read
     NotAPicture, // no image format recognises it, or its data are broken
+    CutShort, // the file ends before the headers or pixels it declares
     LossyPicture, // a JPEG: its colours are not exact, so it cannot carry bytes
     PictureTooLarge, // over kMaxPictureSide pixels a side
     BlockSizeZero, // the header's block side rounds to 0

@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,6 +19,93 @@ using tintscribe::kMaxPictureSide;
 using tintscribe::kTwipsPerPixel;
 
 namespace {
+
+Error Fail(QString* detail, Error error, const QString& words = {})
+{
+    if (detail)
+        *detail = words;
+    return error;
+}
+
+// Little-endian fields of a bitmap's headers.
+std::uint32_t Field32(const QByteArray& bytes, int at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t Field16(const QByteArray& bytes, int at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// Qt's bitmap reader stops without an error where the file ends and leaves the rows it did not
+// reach as they were, so a bitmap cut in its pixels would load as garbage. Before reading, the
+// file's length is held against what its headers declare: the file header, the information
+// header, the palette, and for uncompressed pixels every row (run-length pixels: the size the
+// header gives them). This reads no pixels; the reader still decodes the file.
+constexpr int kBitmapHeaders = 14 + 40;
+
+// `head`: the file's first kBitmapHeaders bytes (fewer when it is shorter).
+Error CheckBitmapLength(const QByteArray& head, qint64 length, QString* detail)
+{
+    constexpr int kFileHeader = 14;
+    auto cut = [&](const QString& where, qint64 needed) {
+        *detail = QStringLiteral("it ends %1 (%2 bytes of at least %3)")
+                      .arg(where)
+                      .arg(length)
+                      .arg(needed);
+        return Error::CutShort;
+    };
+    if (head.size() < kFileHeader + 4 || !head.startsWith("BM"))
+        return cut(QStringLiteral("in its header"), kFileHeader + 4);
+    const qint64 infoSize = Field32(head, 10 + 4);
+    if (infoSize < 12 || length < kFileHeader + infoSize)
+        return cut(QStringLiteral("in its header"), kFileHeader + std::max<qint64>(infoSize, 12));
+
+    qint64 width = 0, height = 0, bits = 0, compression = 0, imageBytes = 0, colours = 0;
+    qint64 entryBytes = 4;
+    if (infoSize == 12) { // the OS/2 header: 16-bit sizes, 3-byte palette entries
+        width = Field16(head, 18);
+        height = Field16(head, 20);
+        bits = Field16(head, 24);
+        entryBytes = 3;
+    } else if (infoSize >= 40 && head.size() >= kFileHeader + 40) {
+        width = static_cast<std::int32_t>(Field32(head, 18));
+        height = std::abs(static_cast<qint64>(static_cast<std::int32_t>(Field32(head, 22))));
+        bits = Field16(head, 28);
+        compression = Field32(head, 30);
+        imageBytes = Field32(head, 34);
+        colours = Field32(head, 46);
+    } else {
+        return Error::None; // a header the reader will judge by itself
+    }
+    if (width > kMaxPictureSide || height > kMaxPictureSide) {
+        *detail = QStringLiteral("%1 x %2 pixels").arg(width).arg(height);
+        return Error::PictureTooLarge;
+    }
+    if (bits <= 8)
+        colours = colours != 0 ? colours : qint64 { 1 } << bits;
+    else
+        colours = 0;
+    // The reader reads the palette after at most the first 40 bytes of the information header,
+    // and the pixels from the declared offset when that lies further on.
+    const qint64 paletteEnd = kFileHeader + std::min<qint64>(infoSize, 40) + colours * entryBytes;
+    if (length < paletteEnd)
+        return cut(QStringLiteral("in its palette"), paletteEnd);
+    const qint64 pixelsAt = std::max<qint64>(Field32(head, 10), paletteEnd);
+
+    constexpr qint64 kRunLength8 = 1, kRunLength4 = 2;
+    qint64 pixelBytes = 0;
+    if (compression == kRunLength8 || compression == kRunLength4)
+        pixelBytes = imageBytes;
+    else if (width > 0 && bits > 0)
+        pixelBytes = (width * bits + 31) / 32 * 4 * height;
+    if (length < pixelsAt + pixelBytes)
+        return cut(QStringLiteral("in its pixels"), pixelsAt + pixelBytes);
+    return Error::None;
+}
 
 // floor(twip / 12) for negative twips too.
 std::int64_t ToPixel(std::int64_t twips)
@@ -76,50 +165,70 @@ void Canvas::SetNoPicture() { Clear(); }
 
 Error Canvas::SetPictureFromFile(const QString& path, QString* detail)
 {
-    auto fail = [detail](Error error, const QString& words = {}) {
-        if (detail)
-            *detail = words;
-        return error;
-    };
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(Error::CannotRead, QStringLiteral("no such file"));
+        return Fail(detail, Error::CannotRead, QStringLiteral("no such file"));
     if (info.isDir())
-        return fail(Error::CannotRead, QStringLiteral("it is a folder"));
+        return Fail(detail, Error::CannotRead, QStringLiteral("it is a folder"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(detail, Error::CannotRead, file.errorString());
+    return SetPictureFromDevice(file, detail);
+}
 
+Error Canvas::SetPictureFromData(const QByteArray& bytes, QString* detail)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return SetPictureFromDevice(buffer, detail);
+}
+
+Error Canvas::SetPictureFromDevice(QIODevice& device, QString* detail)
+{
     RaiseAllocationLimit();
-    QImageReader reader(path);
+    const QByteArray head = device.peek(kBitmapHeaders);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     const QByteArray format = reader.format();
     if (format.isEmpty()) {
-        if (reader.error() == QImageReader::FileNotFoundError
-            || reader.error() == QImageReader::DeviceError) {
-            QFile probe(path);
-            if (!probe.open(QIODevice::ReadOnly))
-                return fail(Error::CannotRead, probe.errorString());
-        }
-        return fail(Error::NotAPicture, reader.errorString());
+        if (device.size() == 0)
+            return Fail(detail, Error::NotAPicture, QStringLiteral("the file is empty"));
+        return Fail(detail, Error::NotAPicture, reader.errorString());
     }
     if (format == "jpeg" || format == "jpg")
-        return fail(Error::LossyPicture);
+        return Fail(detail, Error::LossyPicture);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-        return fail(Error::PictureTooLarge,
+        return Fail(detail, Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
+    if (format == "bmp") {
+        QString cut;
+        if (const Error error = CheckBitmapLength(head, device.size(), &cut); error != Error::None)
+            return Fail(detail, error, cut);
+    }
 
-    // Read straight into the image we keep, where the reader allows it.
+    // Read straight into the image we keep, where the reader allows it. Any other image is
+    // cleared first: a reader may leave pixels it does not write (a run-length bitmap's skipped
+    // runs) as the allocator gave them.
     QImage image;
-    if (size.isValid() && size.width() > 0 && size.height() > 0
-        && reader.imageFormat() == QImage::Format_RGB32)
-        image = NewImage(size.width(), size.height());
+    if (size.isValid() && size.width() > 0 && size.height() > 0) {
+        const QImage::Format imageFormat = reader.imageFormat();
+        if (imageFormat == QImage::Format_RGB32) {
+            image = NewImage(size.width(), size.height());
+        } else if (imageFormat != QImage::Format_Invalid) {
+            image = QImage(size, imageFormat);
+            image.fill(0);
+        }
+    }
     if (!reader.read(&image) || image.isNull())
-        return fail(Error::NotAPicture, reader.errorString());
+        return Fail(detail, Error::NotAPicture, reader.errorString());
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        return fail(Error::PictureTooLarge,
+        return Fail(detail, Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));
     SetPicture(image);
-    return fail(Error::None);
+    return Fail(detail, Error::None);
 }
 
 void Canvas::SetPicture(const QImage& image)

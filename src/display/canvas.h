@@ -3,9 +3,12 @@
 #include "block_walk.h"
 #include "errors.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QString>
+
+class QIODevice;
 
 // The picture canvas: a persistent image addressed in twips at a fixed 12 twips per pixel
 // (kTwipsPerPixel), so the same picture comes out on every screen. Colours are exact: every
@@ -23,6 +26,8 @@ public:
     // Loads a picture file; the canvas takes its size. On failure the canvas is unchanged and
     // `detail` (when given) gets the reader's own words.
     tintscribe::Error SetPictureFromFile(const QString& path, QString* detail = nullptr);
+    // The same for a picture file's bytes held in memory.
+    tintscribe::Error SetPictureFromData(const QByteArray& bytes, QString* detail = nullptr);
     // Takes an image as it is (converted to 8 bits per channel); the canvas takes its size.
     void SetPicture(const QImage& image);
 
@@ -60,6 +65,7 @@ signals:
     void Changed();
 
 private:
+    tintscribe::Error SetPictureFromDevice(QIODevice& device, QString* detail);
     void Resize(int widthPixels, int heightPixels);
     QImage mImage;
 };
