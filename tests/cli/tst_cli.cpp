@@ -1,5 +1,7 @@
+#include "../main_window/file_size_limit.h"
 #include "block_walk.h"
 #include "canvas.h"
+#include "picture_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <span>
+
+#include <unistd.h>
 
 using namespace tintscribe;
 
@@ -64,12 +68,19 @@ class TestCli : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void roundTrip_data();
     void roundTrip();
     void sameAsWindow_data();
     void sameAsWindow();
     void failures_data();
     void failures();
+    void hostilePictures_data();
+    void hostilePictures();
+    void oddButReadable_data();
+    void oddButReadable();
+    void fullFileSystem_data();
+    void fullFileSystem();
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
@@ -105,6 +116,21 @@ Result TestCli::Run(
 void TestCli::initTestCase()
 {
     QVERIFY(mDir.isValid());
+}
+
+// Each test starts from an empty folder.
+void TestCli::cleanup()
+{
+    QDir dir(mDir.path());
+    for (const QFileInfo& entry :
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile::setPermissions(entry.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                | QFileDevice::ExeOwner);
+        if (entry.isDir())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 void TestCli::roundTrip_data()
@@ -365,6 +391,124 @@ void TestCli::failures()
             qPrintable(name + " was left behind"));
     for (const QString& name : left)
         QFile::remove(Path(name));
+}
+
+void TestCli::hostilePictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    const QHash<QString, QString> says {
+        { "zero_bytes.bmp", "is not a picture that can be read: the file is empty" },
+        { "text_named_bmp.bmp", "is not a picture that can be read" },
+        { "truncated_header.bmp", "is cut short: it ends in its header" },
+        { "truncated_pixels.bmp", "is cut short: it ends in its pixels" },
+        { "truncated_palette.bmp", "is cut short: it ends in its palette" },
+        { "truncated.png", "is not a picture that can be read" },
+        { "claims_100000_square.bmp",
+            "is larger than 16384 x 16384 pixels: 100000 x 100000 pixels" },
+        { "one_pixel.bmp", "holds no text" },
+        { "one_block_wide.bmp", "holds no text" },
+        { "block_size_zero.bmp", "is not a block picture: its header gives a block size of 0" },
+        { "half_pixel_block.bmp", "is not a block picture: its header gives a block size of 0" },
+        { "marker_first.bmp", "holds no text" },
+        { "lossy.jpg", "is a JPEG picture" },
+    };
+    for (const QString& name : PictureFiles::BrokenNames())
+        QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));
+    QTest::newRow("a folder") << "folder.bmp"
+                              << "cannot be read: it is a folder";
+    QTest::newRow("no read permission") << "unreadable.bmp"
+                                        << "cannot be read: Permission denied";
+}
+
+// decode and info: exit status 1, one line naming the file and its fault, no text file made.
+void TestCli::hostilePictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    if (name == QLatin1String("folder.bmp")) {
+        QVERIFY(QDir(mDir.path()).mkpath(name));
+    } else if (name == QLatin1String("unreadable.bmp")) {
+        if (geteuid() == 0)
+            QSKIP("permission bits do not stop root from reading");
+        QVERIFY(WriteFile(Path(name), PictureFiles::Readable(QStringLiteral("bitmap_24bit.bmp"))));
+        QVERIFY(QFile::setPermissions(Path(name), QFileDevice::WriteOwner));
+    } else {
+        QVERIFY(WriteFile(Path(name), PictureFiles::Broken(name)));
+    }
+    for (const QStringList& arguments :
+        { QStringList { "decode", "-o", "out.txt", name }, QStringList { "info", name } }) {
+        const Result result = Run(arguments);
+        QCOMPARE(result.code, 1);
+        const QString line = QString::fromUtf8(result.err);
+        QVERIFY2(line.startsWith(QStringLiteral("tintscribe-cli: %1 %2").arg(name, says)),
+            qPrintable(line));
+        QCOMPARE(line.count(QLatin1Char('\n')), 1);
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(!QFile::exists(Path(QStringLiteral("out.txt"))), "out.txt was left behind");
+    }
+}
+
+void TestCli::oddButReadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fixture");
+    for (const QString& name : PictureFiles::ReadableNames())
+        QTest::newRow(qPrintable(name)) << name << name;
+    QTest::newRow("path with blanks, quotes and letters beyond ASCII")
+        << QStringLiteral("a \"quoted\" na\u00efve \u6f22\u5b57 picture's name.bmp")
+        << QStringLiteral("bitmap_24bit.bmp");
+}
+
+void TestCli::oddButReadable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fixture);
+    QVERIFY(WriteFile(Path(name), PictureFiles::Readable(fixture)));
+    const Result decoded = Run({ QStringLiteral("decode"), name });
+    QVERIFY2(decoded.code == 0, decoded.err.constData());
+    QCOMPARE(decoded.out, QByteArray(PictureFiles::kReadableText));
+    const Result info = Run({ QStringLiteral("info"), Path(name) });
+    QVERIFY2(info.code == 0, info.err.constData());
+    QVERIFY2(info.out.startsWith(QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\n")
+                                     .arg(PictureFiles::kReadableResolution)
+                                     .arg(PictureFiles::kReadableOffset)
+                                     .arg(qstrlen(PictureFiles::kReadableText))
+                                     .toUtf8()),
+        info.out.constData());
+}
+
+void TestCli::fullFileSystem_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("encode") << QStringList { "encode", "-o", "kept.bmp", "long.txt" } << "kept.bmp";
+    QTest::newRow("decode") << QStringList { "decode", "-o", "kept.txt", "long.png" } << "kept.txt";
+}
+
+// Writing into a full file system (a file size limit, as a full disk gives): exit status 1,
+// the reason, and the old file as it was, with no temporary file beside it.
+void TestCli::fullFileSystem()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QVERIFY(WriteFile(Path(QStringLiteral("long.txt")), Sample(20000)));
+    QVERIFY(Run({ "encode", "-o", "long.png", "long.txt" }).code == 0);
+    const QByteArray kept(100, 'k');
+    QVERIFY(WriteFile(Path(output), kept));
+    const QStringList before = QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden);
+    Result result;
+    {
+        // The tool inherits the limit, and SIGXFSZ ignored.
+        FileSizeLimit full(4096);
+        result = Run(arguments);
+    }
+    QCOMPARE(result.code, 1);
+    QVERIFY2(result.err.startsWith(
+                 QStringLiteral("tintscribe-cli: %1 cannot be written: ").arg(output).toUtf8()),
+        result.err.constData());
+    QCOMPARE(ReadFile(Path(output)), kept);
+    QCOMPARE(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void TestCli::usageErrors_data()

@@ -1,0 +1,293 @@
+// Hostile and odd picture files through the real window, and faults while it works: every
+// refusal ends in one message naming the file with the window idle and the text and settings as
+// they were; odd files that follow the reading rules decode; closing, STOP! and the other buttons
+// during a run never break it.
+
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "picture_files.h"
+#include "window_driver.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+class TestHostile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void refusedPictures_data();
+    void refusedPictures();
+    void oddButReadable_data();
+    void oddButReadable();
+    void closingDuringDecodingEndsQuietly();
+    void stopPressedManyTimesAsksOncePerPress_data();
+    void stopPressedManyTimesAsksOncePerPress();
+    void noSecondRunWhileOneRuns_data();
+    void noSecondRunWhileOneRuns();
+
+private:
+    QString WriteFile(const QString& name, const QByteArray& bytes);
+    // Starts a run that lasts a few hundred blocks: an encoding, or a decoding of `picture`.
+    void StartLongRun(bool decoding);
+    void VerifyIdle();
+
+    frmMain* mWindow = nullptr;
+    QString mIdleCaption;
+    QTemporaryDir mDir;
+};
+
+void TestHostile::init()
+{
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+    mIdleCaption = mWindow->windowTitle();
+}
+
+void TestHostile::cleanup()
+{
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+QString TestHostile::WriteFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = mDir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+void TestHostile::VerifyIdle()
+{
+    frmMain& w = *mWindow;
+    QVERIFY(!w.IsBusy());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(w.cmdGenerate->isVisible());
+    QVERIFY(w.cmdLoad->isVisible());
+    QVERIFY(w.cmdSave->isVisible());
+    QVERIFY(!w.cmdStop->isVisible());
+    QCOMPARE(w.windowTitle(), mIdleCaption);
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestHostile::refusedPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    const QHash<QString, QString> says {
+        { "zero_bytes.bmp", "is not a picture" },
+        { "text_named_bmp.bmp", "is not a picture" },
+        { "truncated_header.bmp", "ends in its header" },
+        { "truncated_pixels.bmp", "ends in its pixels" },
+        { "truncated_palette.bmp", "ends in its palette" },
+        { "truncated.png", "is not a picture" },
+        { "claims_100000_square.bmp", "is larger than 16384 x 16384 pixels" },
+        { "one_pixel.bmp", "holds no text" },
+        { "one_block_wide.bmp", "holds no text" },
+        { "block_size_zero.bmp", "block size of 0" },
+        { "half_pixel_block.bmp", "block size of 0" },
+        { "marker_first.bmp", "holds no text" },
+        { "lossy.jpg", "JPEG" },
+    };
+    for (const QString& name : PictureFiles::BrokenNames())
+        QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));
+    QTest::newRow("a folder") << "folder.bmp"
+                              << "cannot be read";
+    QTest::newRow("no read permission") << "unreadable.bmp"
+                                        << "cannot be read";
+}
+
+void TestHostile::refusedPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    QString path;
+    if (name == QLatin1String("folder.bmp")) {
+        path = mDir.filePath(name);
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == QLatin1String("unreadable.bmp")) {
+        if (geteuid() == 0)
+            QSKIP("permission bits do not stop root from reading");
+        path = WriteFile(name, PictureFiles::Readable(QStringLiteral("bitmap_24bit.bmp")));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    } else {
+        path = WriteFile(name, PictureFiles::Broken(name));
+    }
+    QVERIFY(!path.isEmpty());
+
+    frmMain& w = *mWindow;
+    w.txtInput->setPlainText(QStringLiteral("keep me"));
+    w.txtResolution->setText(QStringLiteral("5"));
+    w.txtOffset->setText(QStringLiteral("6"));
+    const QStringList before = QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    MessageBoxAnswerer watcher;
+    w.DecodePicture(path);
+
+    QCOMPARE(watcher.texts.size(), 1);
+    const QString& text = watcher.texts.first();
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QCOMPARE(w.InputText(), QStringLiteral("keep me"));
+    QCOMPARE(w.txtResolution->text(), QStringLiteral("5"));
+    QCOMPARE(w.txtOffset->text(), QStringLiteral("6"));
+    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 7 bytes"));
+    QVERIFY(w.cmdGenerate->isEnabled());
+    QVERIFY(!w.cmdSave->isEnabled());
+    QVERIFY(!w.HasPreview() || !w.Preview()->isVisible());
+    QCOMPARE(QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    VerifyIdle();
+}
+
+void TestHostile::oddButReadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fixture");
+    for (const QString& name : PictureFiles::ReadableNames())
+        QTest::newRow(qPrintable(name)) << name << name;
+    QTest::newRow("path with blanks, quotes and letters beyond ASCII")
+        << QStringLiteral("a \"quoted\" na\u00efve \u6f22\u5b57 picture's name.bmp")
+        << QStringLiteral("bitmap_24bit.bmp");
+}
+
+void TestHostile::oddButReadable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fixture);
+    const QString path = WriteFile(name, PictureFiles::Readable(fixture));
+    QVERIFY(!path.isEmpty());
+    MessageBoxAnswerer watcher;
+    mWindow->DecodePicture(path);
+    QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
+    QCOMPARE(mWindow->InputText(), QString::fromUtf8(PictureFiles::kReadableText));
+    QCOMPARE(mWindow->txtResolution->text(), QString::number(PictureFiles::kReadableResolution));
+    QCOMPARE(mWindow->txtOffset->text(), QString::number(PictureFiles::kReadableOffset));
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    VerifyIdle();
+}
+
+void TestHostile::StartLongRun(bool decoding)
+{
+    if (decoding) {
+        const QImage picture = PictureFiles::BlockPicture(QByteArray(900, 'l'), 1, 0);
+        const QString path = WriteFile(QStringLiteral("long.bmp"), PictureFiles::Bitmap(picture));
+        QVERIFY(!path.isEmpty());
+        mWindow->DecodePicture(path);
+    } else {
+        mWindow->txtInput->setPlainText(QString(900, QLatin1Char('l')));
+        mWindow->cmdGenerate->click();
+    }
+}
+
+void TestHostile::closingDuringDecodingEndsQuietly()
+{
+    MessageBoxAnswerer watcher;
+    int passes = 0;
+    bool closed = false;
+    watcher.onPoll = [&] {
+        if (!closed && ++passes == 5 && mWindow->IsBusy()) {
+            closed = true;
+            mWindow->close();
+        }
+    };
+    StartLongRun(true);
+    QVERIFY(closed);
+    QVERIFY(!mWindow->isVisible());
+    QVERIFY(!mWindow->HasPreview() || !mWindow->Preview()->isVisible());
+    QVERIFY(watcher.texts.isEmpty());
+}
+
+void TestHostile::stopPressedManyTimesAsksOncePerPress_data()
+{
+    QTest::addColumn<bool>("decoding");
+    QTest::newRow("encoding") << false;
+    QTest::newRow("decoding") << true;
+}
+
+// Five presses between two blocks ask once; later presses, each answered No, once each.
+void TestHostile::stopPressedManyTimesAsksOncePerPress()
+{
+    QFETCH(bool, decoding);
+    MessageBoxAnswerer watcher(QMessageBox::No);
+    int passes = 0;
+    int presses = 0;
+    watcher.onPoll = [&] {
+        ++passes;
+        if (!mWindow->cmdStop->isVisible() || QApplication::activeModalWidget())
+            return;
+        if (passes == 3) {
+            for (int i = 0; i < 5; ++i)
+                mWindow->cmdStop->click();
+            presses += 5;
+        } else if (passes == 30 || passes == 60) {
+            mWindow->cmdStop->click();
+            ++presses;
+        }
+    };
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    StartLongRun(decoding);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(presses, 7);
+    QCOMPARE(watcher.titles,
+        QStringList(3, QStringLiteral("Confirm Stop")));
+    QVERIFY(!mWindow->mStopRequested);
+    // Every answer was No: the run went to its end.
+    if (decoding)
+        QCOMPARE(mWindow->InputText(), QString(900, QLatin1Char('l')));
+    VerifyIdle();
+}
+
+void TestHostile::noSecondRunWhileOneRuns_data()
+{
+    QTest::addColumn<bool>("decoding");
+    QTest::newRow("during an encoding") << false;
+    QTest::newRow("during a decoding") << true;
+}
+
+// Load!, Generate!, Enter and a picture handed to the window during a run start nothing.
+void TestHostile::noSecondRunWhileOneRuns()
+{
+    QFETCH(bool, decoding);
+    const QString other = WriteFile(QStringLiteral("other.bmp"),
+        PictureFiles::Readable(QStringLiteral("bitmap_24bit.bmp")));
+    MessageBoxAnswerer watcher;
+    int passes = 0;
+    bool dialogShown = false;
+    watcher.onPoll = [&] {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            QApplication::activeModalWidget()->close();
+        }
+        if (++passes != 5 || !mWindow->IsBusy())
+            return;
+        mWindow->cmdLoad->click();
+        mWindow->cmdLoad_Click();
+        mWindow->cmdGenerate->click();
+        mWindow->cmdGenerate_Click();
+        QTest::keyClick(mWindow->txtResolution, Qt::Key_Return);
+        mWindow->DecodePicture(other);
+    };
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    StartLongRun(decoding);
+    QVERIFY(passes >= 5);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!dialogShown);
+    QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
+    if (decoding)
+        QCOMPARE(mWindow->InputText(), QString(900, QLatin1Char('l')));
+    QVERIFY(mWindow->Preview()->isVisible());
+    QVERIFY(mWindow->cmdSave->isEnabled());
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
