@@ -1,0 +1,89 @@
+// libFuzzer target: a picture file's bytes through everything a decoding does before it writes
+// text out. The canvas loads them as it loads a file, the header is read with the resolution
+// rule, then the count and decode passes run the straight-through way (tintscribe-cli) and, on
+// pictures of up to a million pixels, the block-by-block way through ReadPoint (the window).
+// Both must agree with each other and with the count.
+
+#include "block_walk.h"
+#include "canvas.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tintscribe;
+
+namespace {
+
+// The canvas seen only through ReadPoint, as a surface without a pixel view.
+class PointsOnly : public BlockSurface {
+public:
+    explicit PointsOnly(const Canvas& canvas)
+        : mCanvas(canvas)
+    {
+    }
+    std::int64_t ScaleWidth() const override { return mCanvas.ScaleWidth(); }
+    std::int64_t ScaleHeight() const override { return mCanvas.ScaleHeight(); }
+    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
+    {
+        return mCanvas.ReadPoint(x, y);
+    }
+    void PaintBlock(std::int64_t, std::int64_t, std::int64_t, std::int32_t) override { }
+
+private:
+    const Canvas& mCanvas;
+};
+
+[[noreturn]] void Disagree(const char* what, long long a, long long b)
+{
+    std::fprintf(stderr, "fuzz_decode: %s: %lld against %lld\n", what, a, b);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Image format plugins are found through the application, as in the programs.
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    Canvas canvas;
+    QString detail;
+    if (canvas.SetPictureFromData(bytes, &detail) != Error::None)
+        return 0;
+    const HeaderReading header = ReadHeader(canvas);
+    if (header.resolution < 1)
+        return 0;
+
+    BlockDecoder decoder(canvas, header.resolution, header.offset);
+    const std::int64_t count = decoder.Count();
+    if (count == 0)
+        return 0;
+    decoder.Reserve(count);
+    while (decoder.DecodeBlocks(4096)) { }
+    const auto decoded = static_cast<std::int64_t>(decoder.Text().size());
+    if (decoded != count)
+        Disagree("bytes decoded straight through, bytes counted", decoded, count);
+
+    const QImage& image = canvas.Image();
+    if (static_cast<std::int64_t>(image.width()) * image.height() > (1 << 20))
+        return 0;
+    const PointsOnly points(canvas);
+    BlockDecoder blockByBlock(points, header.resolution, header.offset);
+    const std::int64_t counted = blockByBlock.Count();
+    if (counted != count)
+        Disagree("bytes counted point by point, on the pixels", counted, count);
+    while (blockByBlock.DecodeBlock()) { }
+    if (blockByBlock.Text() != decoder.Text())
+        Disagree("bytes decoded block by block, straight through",
+            static_cast<long long>(blockByBlock.Text().size()), decoded);
+    return 0;
+}
