@@ -12,6 +12,7 @@
 
 #include <span>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tintscribe;
@@ -81,6 +82,7 @@ private slots:
     void oddButReadable();
     void fullFileSystem_data();
     void fullFileSystem();
+    void largeTextRoundTrip();
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
@@ -509,6 +511,28 @@ void TestCli::fullFileSystem()
         result.err.constData());
     QCOMPARE(ReadFile(Path(output)), kept);
     QCOMPARE(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// 30 MB each way: the bytes come back, nothing leaks (the sanitizer build fails on a leak), and
+// neither run holds more than 2.5 times the picture's pixel bytes at its peak.
+void TestCli::largeTextRoundTrip()
+{
+    const QByteArray text = Sample(30'000'000);
+    QVERIFY(WriteFile(Path(QStringLiteral("large.txt")), text));
+    const Result encoded = Run({ "encode", "-o", "large.bmp", "large.txt" });
+    QVERIFY2(encoded.code == 0, encoded.err.constData());
+    const Result decoded = Run({ "decode", "-o", "back.txt", "large.bmp" });
+    QVERIFY2(decoded.code == 0, decoded.err.constData());
+    QVERIFY(ReadFile(Path(QStringLiteral("back.txt"))) == text);
+#ifndef TINTSCRIBE_SANITIZED
+    const std::int64_t side = BlockEncoder::PictureSidePixels(text.size(), 1);
+    const std::int64_t pixelBytes = side * side * 3;
+    rusage usage {};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    const std::int64_t peak = std::int64_t { usage.ru_maxrss } * 1024; // the largest child's
+    QVERIFY2(peak <= pixelBytes * 5 / 2,
+        qPrintable(QStringLiteral("peak %1 bytes for %2 pixel bytes").arg(peak).arg(pixelBytes)));
+#endif
 }
 
 void TestCli::usageErrors_data()
