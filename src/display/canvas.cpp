@@ -66,12 +66,7 @@ Error CheckBitmapLength(const QByteArray& head, qint64 length, QString* detail)
 
     qint64 width = 0, height = 0, bits = 0, compression = 0, imageBytes = 0, colours = 0;
     qint64 entryBytes = 4;
-    if (infoSize == 12) { // the OS/2 header: 16-bit sizes, 3-byte palette entries
-        width = Field16(head, 18);
-        height = Field16(head, 20);
-        bits = Field16(head, 24);
-        entryBytes = 3;
-    } else if (infoSize >= 40 && head.size() >= kFileHeader + 40) {
+    if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
         width = static_cast<std::int32_t>(Field32(head, 18));
         height = std::abs(static_cast<qint64>(static_cast<std::int32_t>(Field32(head, 22))));
         bits = Field16(head, 28);
@@ -79,7 +74,13 @@ Error CheckBitmapLength(const QByteArray& head, qint64 length, QString* detail)
         imageBytes = Field32(head, 34);
         colours = Field32(head, 46);
     } else {
-        return Error::None; // a header the reader will judge by itself
+        // The reader takes any other header as the old one: 16-bit sizes, no compression (and
+        // 3-byte palette entries when it is the old one indeed).
+        width = static_cast<std::int16_t>(Field16(head, 18));
+        height = std::abs(static_cast<std::int16_t>(Field16(head, 20)));
+        bits = Field16(head, 24);
+        if (infoSize == 12)
+            entryBytes = 3;
     }
     if (width > kMaxPictureSide || height > kMaxPictureSide) {
         *detail = QStringLiteral("%1 x %2 pixels").arg(width).arg(height);
@@ -89,9 +90,10 @@ Error CheckBitmapLength(const QByteArray& head, qint64 length, QString* detail)
         colours = colours != 0 ? colours : qint64 { 1 } << bits;
     else
         colours = 0;
-    // The reader reads the palette after at most the first 40 bytes of the information header,
-    // and the pixels from the declared offset when that lies further on.
-    const qint64 paletteEnd = kFileHeader + std::min<qint64>(infoSize, 40) + colours * entryBytes;
+    // The reader reads the palette after the information header (after its first 40 bytes for
+    // v4 and v5), and the pixels from the declared offset when that lies further on.
+    const qint64 paletteEnd
+        = kFileHeader + (infoSize >= 108 ? 40 : infoSize) + colours * entryBytes;
     if (length < paletteEnd)
         return cut(QStringLiteral("in its palette"), paletteEnd);
     const qint64 pixelsAt = std::max<qint64>(Field32(head, 10), paletteEnd);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace tintscribe;
 
 class TestCanvas : public QObject {
@@ -25,6 +27,8 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void failedLoadLeavesCanvas();
+    void foundByFuzzing_data();
+    void foundByFuzzing();
 
 private:
     QTemporaryDir mDir;
@@ -229,6 +233,51 @@ void TestCanvas::failedLoadLeavesCanvas()
     QCOMPARE(canvas.SetPictureFromFile(mDir.filePath("nothing.bmp")), Error::CannotRead);
     QCOMPARE(canvas.ScaleWidth(), 24);
     QCOMPARE(canvas.ReadPoint(1, 1), MakeColor(1, 1, 1));
+}
+
+// Inputs the fuzz target found faults with, kept in tests/data under the fault's name. Every
+// file there has a row, and loads the same from memory as from the file.
+void TestCanvas::foundByFuzzing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("detail");
+    const QList<std::tuple<const char*, Error, const char*>> findings = {
+        // A 4-bit bitmap with an 18-byte information header, which the reader takes as the old
+        // one, cut 4 MB short of its pixels: loaded as a blank picture, slowly.
+        { "short_info_header_cut_pixels.bmp", Error::CutShort,
+            "it ends in its pixels (167 bytes of at least 4540896)" },
+    };
+    QStringList listed;
+    for (const auto& [name, error, detail] : findings) {
+        QTest::newRow(name) << QString::fromLatin1(name) << error << QString::fromLatin1(detail);
+        listed << QString::fromLatin1(name);
+    }
+    const QStringList files = QDir(QStringLiteral(TINTSCRIBE_TEST_DATA)).entryList(QDir::Files);
+    for (const QString& file : files) {
+        if (!listed.contains(file))
+            QTest::newRow(qPrintable(file)) << file << Error::None << QStringLiteral("no row");
+    }
+}
+
+void TestCanvas::foundByFuzzing()
+{
+    QFETCH(QString, name);
+    QFETCH(Error, error);
+    QFETCH(QString, detail);
+    QVERIFY2(detail != QLatin1String("no row"), "every fixture in tests/data needs a row here");
+    const QString path = QStringLiteral(TINTSCRIBE_TEST_DATA "/") + name;
+    Canvas fromFile;
+    QString fileDetail;
+    QCOMPARE(fromFile.SetPictureFromFile(path, &fileDetail), error);
+    QCOMPARE(fileDetail, detail);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Canvas fromMemory;
+    QString memoryDetail;
+    QCOMPARE(fromMemory.SetPictureFromData(file.readAll(), &memoryDetail), error);
+    QCOMPARE(memoryDetail, detail);
+    QCOMPARE(fromMemory.Image(), fromFile.Image());
 }
 
 QTEST_GUILESS_MAIN(TestCanvas)
