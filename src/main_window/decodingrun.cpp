@@ -68,10 +68,12 @@ void DecodingRun::Run()
             f.setWindowTitle(QStringLiteral("%1% done").arg(percent));
         }
         if (f.mStopRequested) {
-            if (f.ConfirmStop(QStringLiteral("%1% decoded").arg(percent)))
-                break;
+            const bool stop = f.ConfirmStop(QStringLiteral("%1% decoded").arg(percent));
+            // Closed while asking: whatever the answer, nothing is shown again.
             if (f.mClosing)
                 return;
+            if (stop)
+                break;
             f.mStopRequested = false;
         }
         if (!decoder.DecodeBlock())

@@ -62,14 +62,16 @@ void EncodingRun::Run()
             f.setWindowTitle(Progress::EncodeCaption(progress));
         }
         if (f.mStopRequested) {
-            if (f.ConfirmStop(QStringLiteral("%1% done").arg(progress.percent))) {
+            const bool stop = f.ConfirmStop(QStringLiteral("%1% done").arg(progress.percent));
+            // Closed while asking: whatever the answer, nothing is shown again.
+            if (f.mClosing)
+                return;
+            if (stop) {
                 // The partial picture is shown as it is; the main window stays as it was.
                 f.PlacePreview();
                 Finish(caption);
                 return;
             }
-            if (f.mClosing)
-                return;
             f.mStopRequested = false;
         }
         encoder.PaintDataBlock();

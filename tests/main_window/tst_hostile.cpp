@@ -29,7 +29,8 @@ private slots:
     void refusedPictures();
     void oddButReadable_data();
     void oddButReadable();
-    void closingDuringDecodingEndsQuietly();
+    void closingDuringRunEndsQuietly_data();
+    void closingDuringRunEndsQuietly();
     void stopPressedManyTimesAsksOncePerPress_data();
     void stopPressedManyTimesAsksOncePerPress();
     void noSecondRunWhileOneRuns_data();
@@ -189,22 +190,42 @@ void TestHostile::StartLongRun(bool decoding)
     }
 }
 
-void TestHostile::closingDuringDecodingEndsQuietly()
+void TestHostile::closingDuringRunEndsQuietly_data()
 {
-    MessageBoxAnswerer watcher;
+    QTest::addColumn<bool>("decoding");
+    QTest::addColumn<bool>("whileAsking"); // closed while STOP!'s question is up, then Yes
+    QTest::newRow("encoding, between blocks") << false << false;
+    QTest::newRow("decoding, between blocks") << true << false;
+    QTest::newRow("encoding, while STOP! asks") << false << true;
+    QTest::newRow("decoding, while STOP! asks") << true << true;
+}
+
+// The run ends at once: nothing more is shown, no question or message follows.
+void TestHostile::closingDuringRunEndsQuietly()
+{
+    QFETCH(bool, decoding);
+    QFETCH(bool, whileAsking);
+    MessageBoxAnswerer watcher(QMessageBox::Yes);
     int passes = 0;
     bool closed = false;
     watcher.onPoll = [&] {
-        if (!closed && ++passes == 5 && mWindow->IsBusy()) {
+        if (closed || !mWindow->IsBusy())
+            return;
+        ++passes;
+        const bool asking = QApplication::activeModalWidget() != nullptr;
+        if (whileAsking && passes == 5 && !asking)
+            mWindow->cmdStop->click();
+        if (asking == whileAsking && passes >= 5) {
             closed = true;
             mWindow->close();
         }
     };
-    StartLongRun(true);
+    StartLongRun(decoding);
     QVERIFY(closed);
     QVERIFY(!mWindow->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!mWindow->HasPreview() || !mWindow->Preview()->isVisible());
-    QVERIFY(watcher.texts.isEmpty());
+    QCOMPARE(watcher.texts.size(), whileAsking ? 1 : 0);
 }
 
 void TestHostile::stopPressedManyTimesAsksOncePerPress_data()
