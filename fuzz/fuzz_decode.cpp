@@ -7,7 +7,9 @@
 #include "block_walk.h"
 #include "canvas.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +38,21 @@ private:
     const Canvas& mCanvas;
 };
 
+// A picture that may be loaded but has more pixels than this takes seconds under the
+// sanitizers, as it would for real; a few bytes of run-length bitmap can declare one. Such inputs
+// are left out, so that an input slower than a second stays a finding.
+constexpr qint64 kMostPixels = qint64 { 1 } << 22;
+
+bool DeclaresHugePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
+        && qint64 { size.width() } * size.height() > kMostPixels;
+}
+
 [[noreturn]] void Disagree(const char* what, long long a, long long b)
 {
     std::fprintf(stderr, "fuzz_decode: %s: %lld against %lld\n", what, a, b);
@@ -55,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes
         = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (DeclaresHugePicture(bytes))
+        return 0;
     Canvas canvas;
     QString detail;
     if (canvas.SetPictureFromData(bytes, &detail) != Error::None)
