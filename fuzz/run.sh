@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes the decoding path (fuzz_decode) for a while, with one fuzzing job.
 #   fuzz/run.sh DURATION [LIBFUZZER OPTION...]   DURATION in seconds, or 90s, 30m, 2h
-# Builds the target with clang, AddressSanitizer and UBSan in $FUZZ_BUILD (build/fuzz), works on
-# a copy of the seed corpus there (fuzz/corpus stays as committed) and puts any input that
-# crashes, leaks, runs out of memory or takes longer than a second in $FUZZ_BUILD/findings/.
-# Keep each finding as a fixture in tests/data/, named after its fault.
+# Builds the target with clang, AddressSanitizer and UBSan in $FUZZ_BUILD (build/fuzz), starts
+# from fuzz/corpus and tests/data, gathers new inputs in $FUZZ_BUILD/corpus (fuzz/corpus stays as
+# committed) and puts any input that crashes, leaks, runs out of memory or takes longer than a
+# second in $FUZZ_BUILD/findings/. Extra options go to libFuzzer, e.g. -fork=1 -ignore_crashes=1
+# -ignore_timeouts=1 -ignore_ooms=1 to go on after a finding.
+# Keep each finding as a fixture in tests/data/, named after its fault, with its row in
+# tst_canvas (foundByFuzzing); CTest runs everything there through the target too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
