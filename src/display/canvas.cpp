@@ -201,21 +201,28 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, QString* detail)
     }
     if (format == "jpeg" || format == "jpg")
         return Fail(detail, Error::LossyPicture);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-        return Fail(detail, Error::PictureTooLarge,
-            QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
     if (format == "bmp") {
         QString cut;
         if (const Error error = CheckBitmapLength(head, device.size(), &cut); error != Error::None)
             return Fail(detail, error, cut);
     }
+    // The size limit holds before any pixel is allocated: a reader that cannot tell the size
+    // first (MNG's) makes a picture of whatever size a few hundred bytes declare.
+    QSize size = reader.size();
+    if (format == "bmp")
+        size.setHeight(std::abs(size.height())); // top-down rows: a negative height
+    if (!size.isValid())
+        return Fail(detail, Error::NotAPicture,
+            QStringLiteral("its size cannot be read before its pixels"));
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return Fail(detail, Error::PictureTooLarge,
+            QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
 
     // Read straight into the image we keep, where the reader allows it. Any other image is
     // cleared first: a reader may leave pixels it does not write (a run-length bitmap's skipped
     // runs) as the allocator gave them.
     QImage image;
-    if (size.isValid() && size.width() > 0 && size.height() > 0) {
+    if (size.width() > 0 && size.height() > 0) {
         const QImage::Format imageFormat = reader.imageFormat();
         if (imageFormat == QImage::Format_RGB32) {
             image = NewImage(size.width(), size.height());

@@ -247,6 +247,10 @@ void TestCanvas::foundByFuzzing_data()
         // one, cut 4 MB short of its pixels: loaded as a blank picture, slowly.
         { "short_info_header_cut_pixels.bmp", Error::CutShort,
             "it ends in its pixels (167 bytes of at least 4540896)" },
+        // An MNG whose reader cannot tell its size before reading: it made a 129 x 2687105
+        // picture from 418 bytes, for half a minute, before the size limit refused it.
+        { "mng_size_unknown_until_read.mng", Error::NotAPicture,
+            "its size cannot be read before its pixels" },
     };
     QStringList listed;
     for (const auto& [name, error, detail] : findings) {
