@@ -27,17 +27,23 @@ Error Fail(QString* detail, Error error, const QString& words = {})
     return error;
 }
 
-// Little-endian fields of a bitmap's headers.
-std::uint32_t Field32(const QByteArray& bytes, int at)
+// Little-endian fields of a bitmap's headers; 0 past the bytes at hand.
+std::uint32_t Field(const QByteArray& bytes, qsizetype at, int size)
 {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        if (at + i >= bytes.size())
+            return 0;
+        value = value << 8 | static_cast<uchar>(bytes.at(at + i));
+    }
+    return value;
 }
 
-std::uint16_t Field16(const QByteArray& bytes, int at)
+std::uint32_t Field32(const QByteArray& bytes, qsizetype at) { return Field(bytes, at, 4); }
+
+std::uint16_t Field16(const QByteArray& bytes, qsizetype at)
 {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return static_cast<std::uint16_t>(Field(bytes, at, 2));
 }
 
 // Qt's bitmap reader stops without an error where the file ends and leaves the rows it did not
@@ -61,7 +67,9 @@ Error CheckBitmapLength(const QByteArray& head, qint64 length, QString* detail)
     if (head.size() < kFileHeader + 4 || !head.startsWith("BM"))
         return cut(QStringLiteral("in its header"), kFileHeader + 4);
     const qint64 infoSize = Field32(head, 10 + 4);
-    if (infoSize < 12 || length < kFileHeader + infoSize)
+    // The fields below lie in what was peeked: at most kBitmapHeaders bytes, all the file has.
+    const qint64 peekable = std::min<qint64>(infoSize, kBitmapHeaders - kFileHeader);
+    if (infoSize < 12 || length < kFileHeader + infoSize || head.size() < kFileHeader + peekable)
         return cut(QStringLiteral("in its header"), kFileHeader + std::max<qint64>(infoSize, 12));
 
     qint64 width = 0, height = 0, bits = 0, compression = 0, imageBytes = 0, colours = 0;
