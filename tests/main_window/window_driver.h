@@ -3,8 +3,7 @@
 // Small helpers that drive the real main window in tests: answering the message boxes it shows
 // and making block pictures to load.
 
-#include "block_walk.h"
-#include "canvas.h"
+#include "picture_files.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,14 +55,8 @@ private:
     QTimer mTimer;
 };
 
-// A block picture of `text` (its UTF-8 bytes), as the window would make it.
+// A block picture of `bytes`, as the window would make it.
 inline QImage MakePicture(const QByteArray& bytes, int resolution, int offset)
 {
-    Canvas canvas;
-    const auto side = tintscribe::BlockEncoder::PictureSidePixels(bytes.size(), resolution);
-    canvas.SetOuterSize(side * tintscribe::kTwipsPerPixel, side * tintscribe::kTwipsPerPixel);
-    const std::span<const std::uint8_t> span(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
-    tintscribe::BlockEncoder(canvas, span, resolution, offset).Run();
-    return canvas.Image();
+    return PictureFiles::BlockPicture(bytes, resolution, offset);
 }
