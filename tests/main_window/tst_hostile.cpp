@@ -69,18 +69,7 @@ QString TestHostile::WriteFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-void TestHostile::VerifyIdle()
-{
-    frmMain& w = *mWindow;
-    QVERIFY(!w.IsBusy());
-    QVERIFY(!w.isMinimized());
-    QVERIFY(w.cmdGenerate->isVisible());
-    QVERIFY(w.cmdLoad->isVisible());
-    QVERIFY(w.cmdSave->isVisible());
-    QVERIFY(!w.cmdStop->isVisible());
-    QCOMPARE(w.windowTitle(), mIdleCaption);
-    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
-}
+void TestHostile::VerifyIdle() { ::VerifyIdle(*mWindow, mIdleCaption); }
 
 void TestHostile::refusedPictures_data()
 {

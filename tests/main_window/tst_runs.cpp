@@ -86,18 +86,7 @@ QString TestRuns::WritePicture(const QImage& image, const QString& name, const c
     return writer.write(image) ? path : QString();
 }
 
-void TestRuns::VerifyIdle()
-{
-    frmMain& w = *mWindow;
-    QVERIFY(!w.IsBusy());
-    QVERIFY(!w.isMinimized());
-    QVERIFY(w.cmdGenerate->isVisible());
-    QVERIFY(w.cmdLoad->isVisible());
-    QVERIFY(w.cmdSave->isVisible());
-    QVERIFY(!w.cmdStop->isVisible());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Tintscribe 1.1"));
-    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
-}
+void TestRuns::VerifyIdle() { ::VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1")); }
 
 void TestRuns::roundTrip_data()
 {

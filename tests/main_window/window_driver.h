@@ -3,11 +3,13 @@
 // Small helpers that drive the real main window in tests: answering the message boxes it shows
 // and making block pictures to load.
 
+#include "frmmain.h"
 #include "picture_files.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -59,4 +61,18 @@ private:
 inline QImage MakePicture(const QByteArray& bytes, int resolution, int offset)
 {
     return PictureFiles::BlockPicture(bytes, resolution, offset);
+}
+
+// The window is idle again: not busy, not minimized, Generate!, Load! and Save! shown and STOP!
+// hidden, its caption back and the default pointer.
+inline void VerifyIdle(const frmMain& w, const QString& caption)
+{
+    QVERIFY(!w.IsBusy());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(w.cmdGenerate->isVisible());
+    QVERIFY(w.cmdLoad->isVisible());
+    QVERIFY(w.cmdSave->isVisible());
+    QVERIFY(!w.cmdStop->isVisible());
+    QCOMPARE(w.windowTitle(), caption);
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 }
