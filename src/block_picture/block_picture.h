@@ -23,6 +23,8 @@ inline constexpr int kMaxOffset = 254;
 inline constexpr int kEndMarker = 255;
 // The largest picture we make or load, in pixels a side.
 inline constexpr std::int64_t kMaxPictureSide = 16384;
+// The longest text a picture holds: three bytes in every block but the header.
+inline constexpr std::int64_t kMaxTextBytes = 3 * (kMaxPictureSide * kMaxPictureSide - 1);
 
 struct Rgb {
     std::int32_t red = 0;

@@ -11,12 +11,16 @@ std::string_view ErrorMessage(Error error)
         return "cannot be read";
     case Error::NotAPicture:
         return "is not a picture that can be read";
+    case Error::NotBmpOrPng:
+        return "is not a BMP or PNG picture";
     case Error::CutShort:
         return "is cut short";
     case Error::LossyPicture:
         return "is a JPEG picture: its colours are not exact, so it cannot hold a text";
     case Error::PictureTooLarge:
         return "is larger than 16384 x 16384 pixels";
+    case Error::FileTooLarge:
+        return "is larger than any picture file can be";
     case Error::BlockSizeZero:
         return "is not a block picture: its header gives a block size of 0";
     case Error::NoText:

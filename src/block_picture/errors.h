@@ -8,10 +8,12 @@ namespace tintscribe {
 enum class Error {
     None,
     CannotRead, // the file cannot be opened or read
-    NotAPicture, // no image format recognises it, or its data are broken
+    NotAPicture, // a BMP or PNG whose data are broken
+    NotBmpOrPng, // its first bytes are neither a BMP's nor a PNG's
     CutShort, // the file ends before the headers or pixels it declares
     LossyPicture, // a JPEG: its colours are not exact, so it cannot carry bytes
     PictureTooLarge, // over kMaxPictureSide pixels a side
+    FileTooLarge, // a stream that goes on past the largest picture file
     BlockSizeZero, // the header's block side rounds to 0
     NoText, // the first data block is the end marker or lies outside the picture
     CannotWrite, // the picture or text file cannot be written

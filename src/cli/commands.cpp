@@ -5,12 +5,13 @@
 #include "console.h"
 #include "errors.h"
 #include "files.h"
+#include "input_file.h"
 #include "number_conversion.h"
+#include "output_file.h"
 #include "progress.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,14 @@ ExitCode FailWith(const QString& name, Error error, const QString& detail = {})
     if (!detail.isEmpty())
         line += QStringLiteral(": ") + detail;
     return Console::Fail(line);
+}
+
+// A byte 255 would come back as 0: the text is refused, saying where the first one is.
+ExitCode FailByte255(const QString& name, std::int64_t at)
+{
+    return Console::Fail(QStringLiteral("%1 %2 (at byte offset %3)")
+                             .arg(name, Phrase(Error::ByteTwoFiftyFive))
+                             .arg(at));
 }
 
 std::int64_t StepBlocks(int resolution)
@@ -67,11 +76,8 @@ public:
     {
         if (!mParser.parse(arguments))
             return Console::UsageError(Console::ParserError(mParser.errorText()));
-        if (mParser.isSet(QStringLiteral("help"))) {
-            return Console::Print(mParser.helpText())
-                ? ExitCode::Success
-                : Console::Fail(QStringLiteral("standard output cannot be written"));
-        }
+        if (mParser.isSet(QStringLiteral("help")))
+            return Console::Print(mParser.helpText());
         mArguments = mParser.positionalArguments().mid(1);
         if (mArguments.size() < minimum)
             return Console::UsageError(
@@ -123,15 +129,15 @@ struct LoadedPicture {
 std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedPicture& loaded)
 {
     const QString name = InputName(path);
-    PictureSource source;
+    InputFile input;
     QString detail;
-    if (!source.Open(path, &detail))
+    if (!input.Open(path, &detail))
         return FailWith(name, Error::CannotRead, detail);
     canvas.Clear();
     Error error = Error::None;
     {
         const Console::QuietLibraries quiet;
-        error = canvas.SetPictureFromFile(source.Path(), &detail);
+        error = canvas.SetPictureFromInput(input, &detail);
     }
     if (error != Error::None)
         return FailWith(name, error, detail);
@@ -199,8 +205,15 @@ ExitCode RunEncode(const QStringList& arguments)
     const QString name = InputName(inputPath);
     InputBytes input;
     QString detail;
-    if (!input.Open(inputPath, &detail))
-        return FailWith(name, Error::CannotRead, detail);
+    std::int64_t at = 0;
+    switch (const Error error = input.Open(inputPath, &detail, &at)) {
+    case Error::None:
+        break;
+    case Error::ByteTwoFiftyFive:
+        return FailByte255(name, at);
+    default:
+        return FailWith(name, error, detail);
+    }
     const std::span<const std::uint8_t> bytes = input.Bytes();
     const auto length = static_cast<std::int64_t>(bytes.size());
     if (length == 0)
@@ -223,43 +236,29 @@ ExitCode RunEncode(const QStringList& arguments)
     encoder.PaintHeader();
     const std::int64_t step = StepBlocks(*resolution);
     while (encoder.HasDataBlock()) {
-        // A byte 255 would come back as 0: refuse it before painting the block that holds it.
+        // Refused before the block that would hold a byte 255 is painted.
         const std::int64_t from = encoder.Position() - 1;
         const std::int64_t to = std::min(length, from + 3 * step);
         if (const void* found
-            = std::memchr(bytes.data() + from, 0xff, static_cast<std::size_t>(to - from))) {
-            const auto at = static_cast<const std::uint8_t*>(found) - bytes.data();
-            return Console::Fail(QStringLiteral("%1 %2 (at byte offset %3)")
-                                     .arg(name, Phrase(Error::ByteTwoFiftyFive))
-                                     .arg(at));
-        }
+            = std::memchr(bytes.data() + from, 0xff, static_cast<std::size_t>(to - from)))
+            return FailByte255(name, static_cast<const std::uint8_t*>(found) - bytes.data());
         encoder.PaintDataBlocks(step);
         input.Release(encoder.Position() - 1);
         progress.SetDone(encoder.Position() - 1);
     }
     encoder.PaintFill();
 
-    // Written as Canvas::SaveImage does it, through QSaveFile and QImageWriter, with the rows
-    // gathered into large writes; "-" gives a bitmap on standard output.
+    // Written as the window's Save! writes; "-" gives a bitmap on standard output, and a FIFO
+    // waits for its reader.
     const QString outputName = OutputName(output);
     progress.SetPhase(QStringLiteral("writing %1").arg(outputName));
-    OutputFile file(output);
-    if (!file.Open(&detail))
-        return FailWith(outputName, Error::CannotWrite, detail);
-    QImageWriter writer(file.Device(), format);
-    bool written = false;
+    Error saved = Error::None;
     {
         const Console::QuietLibraries quiet;
-        written = writer.write(canvas.Image());
+        saved = canvas.SaveImage(output, &detail, format.constData(), OutputFile::FifoReader::Wait);
     }
-    if (!written) {
-        const QString reason = file.Device()->errorString().isEmpty()
-            ? writer.errorString()
-            : file.Device()->errorString();
-        return FailWith(outputName, Error::CannotWrite, reason);
-    }
-    if (!file.Commit(&detail))
-        return FailWith(outputName, Error::CannotWrite, detail);
+    if (saved != Error::None)
+        return FailWith(outputName, saved, detail);
     return ExitCode::Success;
 }
 
@@ -338,7 +337,5 @@ ExitCode RunInfo(const QStringList& arguments)
                                .arg(picture.count)
                                .arg(canvas.Image().width())
                                .arg(canvas.Image().height());
-    if (!Console::Print(report))
-        return FailWith(QStringLiteral("standard output"), Error::CannotWrite);
-    return ExitCode::Success;
+    return Console::Print(report);
 }

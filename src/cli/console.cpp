@@ -1,9 +1,11 @@
 #include "console.h"
 
 #include "progress.h"
+#include "system_error.h"
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -16,10 +18,13 @@ namespace {
 // Our own copy of standard error, untouched by QuietLibraries.
 int gErrorFd = STDERR_FILENO;
 
+// One line, whatever the names in it hold: a newline in a file name is written as \n.
 void PrintError(const QString& line)
 {
     Progress::EraseCurrent();
-    WriteError(QStringLiteral("%1: %2\n").arg(QLatin1String(kProgramName), line).toLocal8Bit());
+    WriteError(QStringLiteral("%1: %2\n")
+                   .arg(QLatin1String(kProgramName), PrintablePath(line))
+                   .toLocal8Bit());
 }
 
 } // namespace
@@ -45,11 +50,16 @@ QString ParserError(QString text)
     return text;
 }
 
-bool Print(const QString& text)
+ExitCode Print(const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     const std::size_t size = static_cast<std::size_t>(bytes.size());
-    return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
+        return ExitCode::Success;
+    const int error = errno;
+    std::clearerr(stdout);
+    return Fail(QStringLiteral("standard output cannot be written: %1").arg(SystemError(error)));
 }
 
 void SilenceQtMessages()

@@ -16,8 +16,8 @@ ExitCode Fail(const QString& what);
 ExitCode UsageError(const QString& what);
 // QCommandLineParser's "Unknown option 'x'." as our lines read: "unknown option 'x'".
 QString ParserError(QString text);
-// Writes to standard output; false when it cannot be written.
-bool Print(const QString& text);
+// Writes to standard output: Success, or Failure with its line printed when it cannot be written.
+ExitCode Print(const QString& text);
 
 // Drops Qt's own warnings (image readers, plugins), and keeps a handle on standard error for our
 // own lines, so that QuietLibraries can shut the libraries' direct writes out.

@@ -47,12 +47,10 @@ int main(int argc, char* argv[])
     if (!parser.parse(arguments))
         return static_cast<int>(Console::UsageError(Console::ParserError(parser.errorText())));
     if (parser.isSet(help))
-        return Console::Print(parser.helpText() + QLatin1Char('\n') + Overview()) ? 0 : 1;
+        return static_cast<int>(Console::Print(parser.helpText() + QLatin1Char('\n') + Overview()));
     if (parser.isSet(version)) {
-        return Console::Print(QStringLiteral("%1 %2\n").arg(
-                   QCoreApplication::applicationName(), QCoreApplication::applicationVersion()))
-            ? 0
-            : 1;
+        return static_cast<int>(Console::Print(QStringLiteral("%1 %2\n").arg(
+            QCoreApplication::applicationName(), QCoreApplication::applicationVersion())));
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())

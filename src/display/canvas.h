@@ -2,12 +2,14 @@
 
 #include "block_walk.h"
 #include "errors.h"
+#include "output_file.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
+class InputFile;
 class QIODevice;
 
 // The picture canvas: a persistent image addressed in twips at a fixed 12 twips per pixel
@@ -23,9 +25,12 @@ public:
     // Drops any picture set earlier; the image keeps its size and becomes white.
     void SetNoPicture();
 
-    // Loads a picture file; the canvas takes its size. On failure the canvas is unchanged and
-    // `detail` (when given) gets the reader's own words.
+    // Loads a BMP or PNG picture file (a FIFO or a device is read as a stream, as far as the
+    // picture goes); the canvas takes its size. On failure the canvas is unchanged and `detail`
+    // (when given) says why.
     tintscribe::Error SetPictureFromFile(const QString& path, QString* detail = nullptr);
+    // The same for a file or stream already open, standard input among them.
+    tintscribe::Error SetPictureFromInput(InputFile& input, QString* detail = nullptr);
     // The same for a picture file's bytes held in memory.
     tintscribe::Error SetPictureFromData(const QByteArray& bytes, QString* detail = nullptr);
     // Takes an image as it is (converted to 8 bits per channel); the canvas takes its size.
@@ -42,8 +47,8 @@ public:
 
     std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override;
     // A one-pixel line, end point drawn.
-    void DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-        std::int32_t color);
+    void DrawLine(
+        std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::int32_t color);
     // The same pixels as `side` vertical DrawLine calls, in one rectangle fill.
     void PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color) override;
     // The image's own words (RGB32 is 0xffRRGGBB), for the block walk's long runs.
@@ -51,9 +56,11 @@ public:
     tintscribe::ConstPixelRows ReadablePixels() const override;
 
     // Writes the image; the format follows `format` ("bmp": a 24-bit Windows bitmap, or "png").
-    // Goes through a temporary file, so a failed save leaves an existing file as it was.
+    // Written as OutputFile writes: a file through a temporary file, so a failed save leaves an
+    // existing one as it was; a device or FIFO directly, never replaced; "-" to standard output.
     tintscribe::Error SaveImage(const QString& path, QString* detail = nullptr,
-        const char* format = "bmp") const;
+        const char* format = "bmp",
+        OutputFile::FifoReader fifoReader = OutputFile::FifoReader::Required) const;
 
     const QImage& Image() const { return mImage; }
 
@@ -65,7 +72,9 @@ signals:
     void Changed();
 
 private:
-    tintscribe::Error SetPictureFromDevice(QIODevice& device, QString* detail);
+    // `stream`: the stream the device's bytes came from, for a message; null for a file.
+    tintscribe::Error SetPictureFromDevice(
+        QIODevice& device, const InputFile* stream, QString* detail);
     void Resize(int widthPixels, int heightPixels);
     QImage mImage;
 };

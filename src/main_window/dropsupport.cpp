@@ -2,14 +2,15 @@
 
 #include "block_picture.h"
 #include "frmmain.h"
+#include "input_file.h"
 #include "inputbox.h"
+#include "picture_file.h"
 #include "text_codec.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -22,10 +23,14 @@
 
 namespace {
 
-// Formats that are plain text inside: a text file can look like one of them.
-bool IsTextImageFormat(const QByteArray& format)
+// Pictures of other formats, by their first bytes: dropped, they get the decoder's word on
+// what they are, rather than being inserted as text. (Formats that are plain text inside, such
+// as XPM or SVG, are not among them: a text file can look like one.)
+bool IsOtherPicture(QByteArrayView head)
 {
-    return format == "xbm" || format == "xpm" || format == "svg" || format == "svgz";
+    return head.startsWith("GIF8") || head.startsWith(QByteArrayView("\0\0\1\0", 4))
+        || head.startsWith("II*") || head.startsWith("MM\0*")
+        || (head.startsWith("RIFF") && head.size() >= 12 && head.sliced(8, 4) == "WEBP");
 }
 
 } // namespace
@@ -47,8 +52,21 @@ bool DropSupport::IsPicture(const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("bmp") || suffix == QLatin1String("png"))
         return true;
-    const QByteArray format = QImageReader::imageFormat(path);
-    return !format.isEmpty() && !IsTextImageFormat(format);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    switch (PictureFile::Sniff(head)) {
+    case PictureFile::Format::Bmp:
+    case PictureFile::Format::Png:
+    case PictureFile::Format::Jpeg:
+        return true;
+    case PictureFile::Format::Empty:
+        return false;
+    case PictureFile::Format::Other:
+        break;
+    }
+    return IsOtherPicture(head);
 }
 
 bool DropSupport::HasFileUrls(const QMimeData* data) const
@@ -113,30 +131,39 @@ bool DropSupport::eventFilter(QObject* watched, QEvent* event)
 
 void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowFailure(path, QStringLiteral("cannot be read"), file.errorString());
+    InputFile file;
+    QString detail;
+    if (!file.Open(path, &detail)) {
+        ShowFailure(path, QStringLiteral("cannot be read"), detail);
         return;
     }
     // No picture holds more than this; reading a bigger file would only fill the memory.
-    constexpr qint64 kMaxBytes
-        = 3 * (tintscribe::kMaxPictureSide * tintscribe::kMaxPictureSide - 1);
-    if (file.size() > kMaxBytes) {
+    auto tooLarge = [&](const QString& size) {
         ShowFailure(path, QStringLiteral("is too large for a picture"),
             QStringLiteral("It has %1 bytes; the largest picture holds %2.")
-                .arg(file.size())
-                .arg(kMaxBytes));
+                .arg(size)
+                .arg(tintscribe::kMaxTextBytes));
+    };
+    if (!file.IsStream() && file.Size() > tintscribe::kMaxTextBytes) {
+        tooLarge(QString::number(file.Size()));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ShowFailure(path, QStringLiteral("cannot be read"), file.errorString());
+    StreamBytes bytes(tintscribe::kMaxTextBytes + 1); // address space, backed as it fills
+    switch (file.ReadUpTo(bytes, tintscribe::kMaxTextBytes, &detail)) {
+    case InputFile::ReadEnd::End:
+    case InputFile::ReadEnd::Stopped:
+        break;
+    case InputFile::ReadEnd::OverLimit:
+        tooLarge(QStringLiteral("more than %1").arg(tintscribe::kMaxTextBytes));
+        return;
+    case InputFile::ReadEnd::Failed:
+        ShowFailure(path, QStringLiteral("cannot be read"), detail);
         return;
     }
     InputBox* box = mForm.txtInput;
     QTextCursor cursor = box->cursorForPosition(viewportPos);
     cursor.insertText(TextCodec::FromBytes(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size()))));
     box->setTextCursor(cursor);
     box->setFocus();
 }

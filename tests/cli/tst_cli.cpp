@@ -2,20 +2,25 @@
 #include "block_walk.h"
 #include "canvas.h"
 #include "picture_files.h"
+#include "special_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <span>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tintscribe;
+using namespace SpecialFiles;
 
 namespace {
 
@@ -86,27 +91,42 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
+    void outputsThatAreNoFiles_data();
+    void outputsThatAreNoFiles();
+    void boundedInput_data();
+    void boundedInput();
+    void messagesStayOneLine_data();
+    void messagesStayOneLine();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
 
 private:
-    Result Run(
-        const QStringList& arguments, const QByteArray& input = {}, const QString& outputFile = {});
+    // Runs the tool in the test's folder, `input` on its standard input, its standard output
+    // into `outputFile` when given (appended to with `append`), or its standard input from
+    // `inputFile`.
+    Result Run(const QStringList& arguments, const QByteArray& input = {},
+        const QString& outputFile = {}, const QString& inputFile = {}, bool append = false);
     QString Path(const QString& name) const { return mDir.filePath(name); }
     QTemporaryDir mDir;
 };
 
-Result TestCli::Run(
-    const QStringList& arguments, const QByteArray& input, const QString& outputFile)
+Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
+    const QString& outputFile, const QString& inputFile, bool append)
 {
     QProcess process;
     process.setWorkingDirectory(mDir.path());
     if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
+        process.setStandardOutputFile(outputFile, append ? QIODevice::Append : QIODevice::Truncate);
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
     process.start(QStringLiteral(TINTSCRIBE_CLI), arguments);
     Result result;
     if (!process.waitForStarted())
         return result;
-    process.write(input);
-    process.closeWriteChannel();
+    if (inputFile.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
     result.code = process.exitCode();
@@ -125,9 +145,9 @@ void TestCli::cleanup()
 {
     QDir dir(mDir.path());
     for (const QFileInfo& entry :
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFile::setPermissions(entry.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                | QFileDevice::ExeOwner);
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile::setPermissions(entry.filePath(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (entry.isDir())
             QDir(entry.filePath()).removeRecursively();
         else
@@ -259,12 +279,12 @@ void TestCli::failures_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("output"); // a file that must not appear, or stay as it was
-    QTest::addColumn<QString>("expected"); // the one line on standard error
+    QTest::addColumn<QString>("expected"); // the one line on standard error; "...": its start
 
     const QByteArray none;
     QTest::newRow("missing text file")
         << "" << QStringList { "encode", "-o", "out.bmp", "missing.txt" } << none << "out.bmp"
-        << "tintscribe-cli: missing.txt cannot be read: No such file or directory";
+        << "tintscribe-cli: missing.txt cannot be read: no such file";
     QTest::newRow("text file is a folder")
         << "folder" << QStringList { "encode", "-o", "out.bmp", "folder" } << none << "out.bmp"
         << "tintscribe-cli: folder cannot be read: it is a folder";
@@ -290,12 +310,11 @@ void TestCli::failures_data()
     QTest::newRow("not a picture")
         << "text.bmp" << QStringList { "decode", "-o", "existing.txt", "text.bmp" } << none
         << "existing.txt"
-        << "tintscribe-cli: text.bmp is not a picture that can be read: Unsupported image format";
+        << "tintscribe-cli: text.bmp is not a BMP or PNG picture";
     QTest::newRow("truncated png")
         << "truncated.png" << QStringList { "decode", "-o", "out.txt", "truncated.png" } << none
         << "out.txt"
-        << "tintscribe-cli: truncated.png is not a picture that can be read: Unable to read "
-           "image data";
+        << "tintscribe-cli: truncated.png is cut short: it ends in its IDAT chunk (...";
     QTest::newRow("jpeg")
         << "photo.jpg" << QStringList { "decode", "-o", "existing.txt", "photo.jpg" } << none
         << "existing.txt"
@@ -327,7 +346,7 @@ void TestCli::failures_data()
         << "nowhere/out.txt"
         << "tintscribe-cli: nowhere/out.txt cannot be written: No such file or directory";
     QTest::newRow("standard output full")
-        << "good.png" << QStringList { "decode", "good.png" } << none << "/dev/full"
+        << "good.png" << QStringList { "decode", "good.png" } << none << "full device"
         << "tintscribe-cli: standard output cannot be written: No space left on device";
 }
 
@@ -373,21 +392,29 @@ void TestCli::failures()
             QVERIFY(WriteFile(Path(fixture), whole.left(whole.size() / 2)));
         }
     }
-    const bool standardOutput = output.startsWith(QLatin1Char('/'));
+    // Standard output into a full device of our own, as the system's /dev/full is.
+    const bool standardOutput = output == QLatin1String("full device");
+    if (standardOutput && !MakeDevice(Path(QStringLiteral("full")), kFull))
+        QSKIP("only root can make a device node");
     const QString outputPath = standardOutput || output.isEmpty() ? QString() : Path(output);
     const QByteArray kept("an existing file keeps its bytes");
     if (output.startsWith(QLatin1String("existing")))
         QVERIFY(WriteFile(outputPath, kept));
 
-    const Result result = Run(arguments, input, standardOutput ? output : QString());
+    const Result result
+        = Run(arguments, input, standardOutput ? Path(QStringLiteral("full")) : QString());
     QCOMPARE(result.code, 1);
-    QCOMPARE(QString::fromUtf8(result.err), expected + QLatin1Char('\n'));
+    if (expected.endsWith(QLatin1String("...")))
+        QVERIFY2(result.err.startsWith(expected.chopped(3).toUtf8()) && result.err.count('\n') == 1,
+            result.err.constData());
+    else
+        QCOMPARE(QString::fromUtf8(result.err), expected + QLatin1Char('\n'));
     if (output.startsWith(QLatin1String("existing")))
         QCOMPARE(ReadFile(outputPath), kept);
     else if (!outputPath.isEmpty())
         QVERIFY2(!QFile::exists(outputPath), qPrintable(outputPath + " was left behind"));
     // Nor a temporary file beside it.
-    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : left)
         QVERIFY2(!name.contains(QLatin1String("out.")) || name == output,
             qPrintable(name + " was left behind"));
@@ -400,12 +427,12 @@ void TestCli::hostilePictures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("says");
     const QHash<QString, QString> says {
-        { "zero_bytes.bmp", "is not a picture that can be read: the file is empty" },
-        { "text_named_bmp.bmp", "is not a picture that can be read" },
+        { "zero_bytes.bmp", "is not a BMP or PNG picture: the file is empty" },
+        { "text_named_bmp.bmp", "is not a BMP or PNG picture" },
         { "truncated_header.bmp", "is cut short: it ends in its header" },
         { "truncated_pixels.bmp", "is cut short: it ends in its pixels" },
         { "truncated_palette.bmp", "is cut short: it ends in its palette" },
-        { "truncated.png", "is not a picture that can be read" },
+        { "truncated.png", "is cut short: it ends in its IDAT chunk" },
         { "claims_100000_square.bmp",
             "is larger than 16384 x 16384 pixels: 100000 x 100000 pixels" },
         { "one_pixel.bmp", "holds no text" },
@@ -414,6 +441,24 @@ void TestCli::hostilePictures_data()
         { "half_pixel_block.bmp", "is not a block picture: its header gives a block size of 0" },
         { "marker_first.bmp", "holds no text" },
         { "lossy.jpg", "is a JPEG picture" },
+        { "run_length_only_end_claims_16384.bmp",
+            "is cut short: its runs end the bitmap early after 0 of its 16384 x 16384 pixels" },
+        { "run_length_4bit_only_end_claims_16384.bmp",
+            "is cut short: its runs end the bitmap early after 0 of its 16384 x 16384 pixels" },
+        { "run_length_ends_early.bmp", "is cut short: its runs end the bitmap early" },
+        { "run_length_cut.bmp", "is cut short: its runs end after" },
+        { "run_length_row_ends_early.bmp", "is cut short: its runs end a row early" },
+        { "run_length_skips.bmp", "is cut short: its runs skip pixels" },
+        { "run_length_past_row.bmp",
+            "is not a picture that can be read: a run goes past the end of row" },
+        { "png_16bit_rgba_claims_16384.png",
+            "is cut short: its 11 bytes of compressed pixels cannot hold 16384 x 16384 pixels" },
+        { "png_1bit_claims_16384.png",
+            "is cut short: its 11 bytes of compressed pixels cannot hold 16384 x 16384 pixels" },
+        { "gif_cut_short.gif", "is not a BMP or PNG picture" },
+        { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
+        { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
+        { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));
@@ -602,6 +647,302 @@ void TestCli::helpAndVersion()
     QCOMPARE(version.code, 0);
     QVERIFY(version.out.startsWith("tintscribe-cli "));
     QVERIFY(help.err.isEmpty() && version.err.isEmpty());
+}
+
+void TestCli::outputsThatAreNoFiles_data()
+{
+    QTest::addColumn<QString>("target"); // what --output names
+    QTest::addColumn<QString>("command"); // decode writes the text, encode a bitmap
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says"); // the one line on standard error, after the name
+    QTest::addColumn<int>("stays"); // what the output still is afterwards (S_IFCHR, ...)
+
+    const int device = S_IFCHR, fifo = S_IFIFO, file = S_IFREG, folder = S_IFDIR;
+    QTest::newRow("null device, text") << "null device"
+                                       << "decode" << 0 << "" << device;
+    QTest::newRow("null device, picture") << "null device"
+                                          << "encode" << 0 << "" << device;
+    QTest::newRow("symlink to a null device") << "symlink to null"
+                                              << "decode" << 0 << "" << device;
+    QTest::newRow("full device") << "full device"
+                                 << "decode" << 1 << "cannot be written: No space left on device"
+                                 << device;
+    QTest::newRow("symlink to a full device, picture")
+        << "symlink to full"
+        << "encode" << 1 << "cannot be written: No space left on device" << device;
+    QTest::newRow("FIFO with a reader, text") << "FIFO"
+                                              << "decode" << 0 << "" << fifo;
+    QTest::newRow("FIFO with a reader, picture") << "FIFO"
+                                                 << "encode" << 0 << "" << fifo;
+    QTest::newRow("socket") << "socket"
+                            << "decode" << 1 << "cannot be written: No such device or address"
+                            << int(S_IFSOCK);
+    QTest::newRow("folder") << "folder"
+                            << "decode" << 1 << "cannot be written: it is a folder" << folder;
+    QTest::newRow("symlink to a folder")
+        << "symlink to folder"
+        << "encode" << 1 << "cannot be written: it is a folder" << folder;
+    QTest::newRow("symlink to a file: the file is replaced") << "symlink to file"
+                                                             << "decode" << 0 << "" << file;
+    QTest::newRow("symlink to no file yet: the file is made") << "dangling symlink"
+                                                              << "decode" << 0 << "" << file;
+    QTest::newRow("standard output named, appended to") << "/dev/stdout"
+                                                        << "decode" << 0 << "" << file;
+}
+
+// An output that is not a regular file is written into, never replaced (a device stays a
+// device); a symlink is followed; a folder is refused.
+void TestCli::outputsThatAreNoFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, command);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    QFETCH(int, stays);
+
+    const QByteArray text("Written where it was asked to go, and nothing replaced.\n");
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), text));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+    const bool picture = command == QLatin1String("encode");
+    // The picture's format follows the name, so a node for a picture is named .bmp.
+    const QString name = picture ? QStringLiteral("out.bmp") : QStringLiteral("out");
+    const QString path = Path(name);
+    QString output = name;
+    QString checked = path;
+    std::optional<FifoPeer> reader;
+    int socket = -1;
+    const auto closeSocket = qScopeGuard([&socket] {
+        if (socket >= 0)
+            close(socket);
+    });
+    const QString stdoutFile = Path(QStringLiteral("stdout.txt"));
+
+    if (target == QLatin1String("null device") || target == QLatin1String("full device")) {
+        if (!MakeDevice(path, target.startsWith(u'n') ? kNull : kFull))
+            QSKIP("only root can make a device node");
+    } else if (target.startsWith(QLatin1String("symlink to "))) {
+        const QString pointee = Path(QStringLiteral("pointee") + (picture ? ".bmp" : ""));
+        checked = pointee;
+        if (target.endsWith(QLatin1String("null")) || target.endsWith(QLatin1String("full"))) {
+            if (!MakeDevice(pointee, target.endsWith(QLatin1String("null")) ? kNull : kFull))
+                QSKIP("only root can make a device node");
+        } else if (target.endsWith(QLatin1String("folder"))) {
+            QVERIFY(QDir().mkpath(pointee));
+        } else if (target.endsWith(QLatin1String("file"))) {
+            QVERIFY(WriteFile(pointee, "old contents"));
+        }
+        QVERIFY(QFile::link(pointee, path));
+    } else if (target == QLatin1String("dangling symlink")) {
+        checked = Path(QStringLiteral("made-by-the-save"));
+        QVERIFY(QFile::link(checked, path));
+    } else if (target == QLatin1String("FIFO")) {
+        QVERIFY(MakeFifo(path));
+        reader.emplace(FifoPeer::Reading(path));
+    } else if (target == QLatin1String("socket")) {
+        socket = MakeSocket(path);
+        QVERIFY(socket >= 0);
+    } else if (target == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (target == QLatin1String("/dev/stdout")) {
+        output = target;
+        checked = stdoutFile;
+        QVERIFY(WriteFile(stdoutFile, "kept before it\n"));
+    }
+
+    const QStringList arguments = picture ? QStringList { "encode", "-o", output, "in.txt" }
+                                          : QStringList { "decode", "-o", output, "good.png" };
+    const Result result = target == QLatin1String("/dev/stdout")
+        ? Run(arguments, {}, stdoutFile, {}, true)
+        : Run(arguments);
+    QCOMPARE(result.code, code);
+    if (says.isEmpty())
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+    else
+        QCOMPARE(QString::fromUtf8(result.err),
+            QStringLiteral("tintscribe-cli: %1 %2\n").arg(output, says));
+    QCOMPARE(int(TypeOf(checked)), stays);
+
+    // What arrived where it went.
+    QByteArray arrived;
+    if (reader)
+        arrived = reader->Finish();
+    else if (stays == S_IFREG)
+        arrived = ReadFile(checked);
+    if (target == QLatin1String("/dev/stdout"))
+        QCOMPARE(arrived, "kept before it\n" + text);
+    else if (!arrived.isEmpty() && picture)
+        QCOMPARE(QImage::fromData(arrived, "BMP"), WindowPicture(text, 1, 0));
+    else if (!arrived.isEmpty() || code == 0)
+        QVERIFY(arrived == text || TypeOf(checked) == S_IFCHR);
+    if (target.startsWith(QLatin1String("symlink")) || target.startsWith(QLatin1String("dangling")))
+        QVERIFY2(QFileInfo(path).isSymLink(), "the symlink itself stays");
+    // Nothing left beside it.
+    const QStringList left = QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& entry : left)
+        QVERIFY2(!entry.startsWith(QLatin1String(".out")) && !entry.contains(QLatin1String("~")),
+            qPrintable(entry + " was left behind"));
+}
+
+void TestCli::boundedInput_data()
+{
+    QTest::addColumn<QString>("source"); // what the input is
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the one line on standard error; "": exit 0
+
+    const QString longest = QString::number(kMaxTextBytes);
+    QTest::newRow("zero device as the text")
+        << "zero device" << QStringList { "encode", "-o", "out.png", "zero" }
+        << "zero is too long: its picture would be larger than 16384 x 16384 pixels: it goes on "
+           "past "
+            + longest + " bytes, the most a picture holds";
+    QTest::newRow("zero device on standard input, as the text")
+        << "zero device on standard input" << QStringList { "encode", "-o", "out.png" }
+        << "standard input is too long: its picture would be larger than 16384 x 16384 pixels: "
+           "it goes on past "
+            + longest + " bytes, the most a picture holds";
+    QTest::newRow("text file longer than any picture holds")
+        << "sparse text" << QStringList { "encode", "-o", "out.png", "long.txt" }
+        << "long.txt is too long: its picture would be larger than 16384 x 16384 pixels: it "
+           "holds 805306366 bytes, and a picture holds at most "
+            + longest;
+    QTest::newRow("zero device as the picture")
+        << "zero device" << QStringList { "decode", "-o", "out.txt", "zero" }
+        << "zero is not a BMP or PNG picture: it is a character device";
+    QTest::newRow("zero device on standard input, as the picture")
+        << "zero device on standard input" << QStringList { "decode", "-o", "out.txt", "-" }
+        << "standard input is not a BMP or PNG picture";
+    QTest::newRow("empty standard input, as the picture")
+        << "nothing" << QStringList { "decode", "-o", "out.txt", "-" }
+        << "standard input is not a BMP or PNG picture: it gave no bytes";
+    QTest::newRow("picture through a FIFO")
+        << "picture FIFO" << QStringList { "decode", "-o", "out.txt", "fifo" } << "";
+    QTest::newRow("text through a FIFO")
+        << "text FIFO" << QStringList { "encode", "-o", "out.png", "fifo" } << "";
+    QTest::newRow("bitmap on standard input with bytes after its pixels")
+        << "bitmap and more" << QStringList { "decode", "-o", "out.txt", "-" } << "";
+}
+
+// Input from files, pipes and devices alike is read only as far as a picture can go: a
+// stream stops at the first byte past the longest text, a picture stream where its headers say
+// it ends; a regular file too long is refused before it is read.
+void TestCli::boundedInput()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+
+    const QByteArray text("Read as far as it goes, and no further.");
+    const QByteArray bitmap = PictureFiles::Bitmap(PictureFiles::BlockPicture(text, 2, 7));
+    const QString zero = Path(QStringLiteral("zero"));
+    std::optional<FifoPeer> writer;
+    QString inputFile;
+    QByteArray input;
+    if (source.startsWith(QLatin1String("zero device"))) {
+        if (!MakeDevice(zero, kZero))
+            QSKIP("only root can make a device node");
+        if (source.endsWith(QLatin1String("standard input")))
+            inputFile = zero;
+    } else if (source == QLatin1String("sparse text")) {
+        QFile file(Path(QStringLiteral("long.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kMaxTextBytes + 1));
+    } else if (source.endsWith(QLatin1String("FIFO"))) {
+        QVERIFY(MakeFifo(Path(QStringLiteral("fifo"))));
+        writer.emplace(FifoPeer::Writing(
+            Path(QStringLiteral("fifo")), source.startsWith(u'p') ? bitmap : text));
+    } else if (source == QLatin1String("bitmap and more")) {
+        input = bitmap + QByteArray(100000, 'x');
+    }
+
+    const Result result = Run(arguments, input, {}, inputFile);
+    if (writer)
+        writer->Finish();
+    if (expected.isEmpty()) {
+        QVERIFY2(result.code == 0, result.err.constData());
+        if (arguments.first() == QLatin1String("decode")) {
+            QCOMPARE(ReadFile(Path(QStringLiteral("out.txt"))), text);
+        } else {
+            const Result back = Run({ "decode", "out.png" });
+            QCOMPARE(back.out, text);
+        }
+        return;
+    }
+    QCOMPARE(result.code, 1);
+    QCOMPARE(QString::fromUtf8(result.err), "tintscribe-cli: " + expected + '\n');
+    QVERIFY(!QFile::exists(Path(QStringLiteral("out.png"))));
+    QVERIFY(!QFile::exists(Path(QStringLiteral("out.txt"))));
+}
+
+void TestCli::messagesStayOneLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("intoFullDevice");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("newline in a picture's name") << QStringList { "decode", "a\nb.png" } << false
+                                                 << "a\\nb.png cannot be read: no such file";
+    QTest::newRow("escape sequence in a text file's name") << QStringList { "encode", "-o",
+        "out.png", "x\x1b[2Jy.txt" } << false << "x\\x1b[2Jy.txt cannot be read: no such file";
+    QTest::newRow("carriage return in an output's name")
+        << QStringList { "encode", "-o", "no/such\rfolder.png", "-" } << false
+        << "no/such\\rfolder.png cannot be written: No such file or directory";
+    QTest::newRow("--help into a full device")
+        << QStringList { "--help" } << true
+        << "standard output cannot be written: No space left on device";
+    QTest::newRow("--version into a full device")
+        << QStringList { "--version" } << true
+        << "standard output cannot be written: No space left on device";
+    QTest::newRow("a command's --help into a full device") << QStringList { "encode",
+        "--help" } << true << "standard output cannot be written: No space left on device";
+}
+
+// Whatever a name holds and wherever standard output goes: exit status 1 and exactly one line.
+void TestCli::messagesStayOneLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, intoFullDevice);
+    QFETCH(QString, expected);
+    const QString full = Path(QStringLiteral("full"));
+    if (intoFullDevice && !MakeDevice(full, kFull))
+        QSKIP("only root can make a device node");
+    const Result result = Run(arguments, "some text", intoFullDevice ? full : QString());
+    QCOMPARE(result.code, 1);
+    QCOMPARE(QString::fromUtf8(result.err), "tintscribe-cli: " + expected + '\n');
+}
+
+void TestCli::fullDiskSaysSo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("picture") << QStringList { "encode", "-o", "small/kept.bmp", "long.txt" }
+                             << "small/kept.bmp";
+    QTest::newRow("text") << QStringList { "decode", "-o", "small/kept.txt", "long.png" }
+                          << "small/kept.txt";
+}
+
+// A file system that fills up (a small one of our own): the system's reason, the old file as it
+// was, nothing beside it.
+void TestCli::fullDiskSaysSo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QVERIFY(WriteFile(Path(QStringLiteral("long.txt")), Sample(200000)));
+    QVERIFY(Run({ "encode", "-o", "long.png", "long.txt" }).code == 0);
+    const QString small = Path(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    if (mount("tintscribe-test", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("this user cannot mount a small file system");
+    const auto unmount
+        = qScopeGuard([&small] { umount2(QFile::encodeName(small).constData(), MNT_DETACH); });
+    const QByteArray kept(1000, 'k');
+    QVERIFY(WriteFile(Path(output), kept));
+
+    const Result result = Run(arguments);
+    QCOMPARE(result.code, 1);
+    QCOMPARE(QString::fromUtf8(result.err),
+        QStringLiteral("tintscribe-cli: %1 cannot be written: No space left on device\n")
+            .arg(output));
+    QCOMPARE(ReadFile(Path(output)), kept);
+    QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QFileInfo(output).fileName() });
 }
 
 QTEST_GUILESS_MAIN(TestCli)

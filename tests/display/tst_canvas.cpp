@@ -204,9 +204,9 @@ void TestCanvas::loadFailures_data()
     QTest::addColumn<Error>("error");
     QTest::newRow("missing file") << QByteArray() << "missing.bmp" << Error::CannotRead;
     QTest::newRow("folder") << QByteArray() << "." << Error::CannotRead;
-    QTest::newRow("zero bytes") << QByteArray("") << "empty.bmp" << Error::NotAPicture;
+    QTest::newRow("zero bytes") << QByteArray("") << "empty.bmp" << Error::NotBmpOrPng;
     QTest::newRow("text named .bmp") << QByteArray("hello, world\n") << "text.bmp"
-                                     << Error::NotAPicture;
+                                     << Error::NotBmpOrPng;
 }
 
 void TestCanvas::loadFailures()
@@ -247,10 +247,9 @@ void TestCanvas::foundByFuzzing_data()
         // one, cut 4 MB short of its pixels: loaded as a blank picture, slowly.
         { "short_info_header_cut_pixels.bmp", Error::CutShort,
             "it ends in its pixels (167 bytes of at least 4540896)" },
-        // An MNG whose reader cannot tell its size before reading: it made a 129 x 2687105
-        // picture from 418 bytes, for half a minute, before the size limit refused it.
-        { "mng_size_unknown_until_read.mng", Error::NotAPicture,
-            "its size cannot be read before its pixels" },
+        // An MNG whose reader (a plugin, where installed) made a 129 x 2687105 picture from 418
+        // bytes, for half a minute: no format but BMP and PNG is read at all.
+        { "mng_size_unknown_until_read.mng", Error::NotBmpOrPng, "" },
     };
     QStringList listed;
     for (const auto& [name, error, detail] : findings) {

@@ -76,12 +76,12 @@ void TestHostile::refusedPictures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("says");
     const QHash<QString, QString> says {
-        { "zero_bytes.bmp", "is not a picture" },
-        { "text_named_bmp.bmp", "is not a picture" },
+        { "zero_bytes.bmp", "is not a BMP or PNG picture" },
+        { "text_named_bmp.bmp", "is not a BMP or PNG picture" },
         { "truncated_header.bmp", "ends in its header" },
         { "truncated_pixels.bmp", "ends in its pixels" },
         { "truncated_palette.bmp", "ends in its palette" },
-        { "truncated.png", "is not a picture" },
+        { "truncated.png", "is cut short" },
         { "claims_100000_square.bmp", "is larger than 16384 x 16384 pixels" },
         { "one_pixel.bmp", "holds no text" },
         { "one_block_wide.bmp", "holds no text" },
@@ -89,6 +89,19 @@ void TestHostile::refusedPictures_data()
         { "half_pixel_block.bmp", "block size of 0" },
         { "marker_first.bmp", "holds no text" },
         { "lossy.jpg", "JPEG" },
+        { "run_length_only_end_claims_16384.bmp", "its runs end the bitmap early" },
+        { "run_length_4bit_only_end_claims_16384.bmp", "its runs end the bitmap early" },
+        { "run_length_ends_early.bmp", "its runs end the bitmap early" },
+        { "run_length_cut.bmp", "is cut short" },
+        { "run_length_row_ends_early.bmp", "end a row early" },
+        { "run_length_skips.bmp", "skip pixels" },
+        { "run_length_past_row.bmp", "goes past the end of row" },
+        { "png_16bit_rgba_claims_16384.png", "cannot hold 16384 x 16384 pixels" },
+        { "png_1bit_claims_16384.png", "cannot hold 16384 x 16384 pixels" },
+        { "gif_cut_short.gif", "is not a BMP or PNG picture" },
+        { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
+        { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
+        { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));

@@ -356,9 +356,9 @@ void TestRuns::failuresLeaveEverythingAsItWas_data()
 
     QTest::newRow("missing file") << "missing.bmp" << QByteArray() << "cannot be read";
     QTest::newRow("folder") << "folder" << QByteArray() << "cannot be read";
-    QTest::newRow("zero bytes") << "empty.bmp" << QByteArray("") << "is not a picture";
+    QTest::newRow("zero bytes") << "empty.bmp" << QByteArray("") << "is not a BMP or PNG picture";
     QTest::newRow("text named .bmp") << "text.bmp" << QByteArray("just some words\n")
-                                     << "is not a picture";
+                                     << "is not a BMP or PNG picture";
     QTest::newRow("jpeg") << "photo.jpg" << QByteArray() << "JPEG";
     QTest::newRow("block size 0") << "block_size_zero.png" << QByteArray() << "block size of 0";
     QTest::newRow("half a pixel rounds to 0") << "half_pixel.png" << QByteArray()

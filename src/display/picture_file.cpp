@@ -1,0 +1,436 @@
+#include "picture_file.h"
+
+#include "block_picture.h"
+#include "input_file.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstdlib>
+
+using tintscribe::Error;
+using tintscribe::kMaxPictureSide;
+
+namespace PictureFile {
+
+namespace {
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr qsizetype kSignatureBytes = 8;
+
+Error Fail(QString* detail, Error error, const QString& words = {})
+{
+    if (detail)
+        *detail = words;
+    return error;
+}
+
+// Little-endian fields of a bitmap's headers; 0 past the bytes at hand.
+std::uint32_t Field(QByteArrayView bytes, qsizetype at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        if (at + i >= bytes.size())
+            return 0;
+        value = value << 8 | static_cast<uchar>(bytes.at(at + i));
+    }
+    return value;
+}
+
+std::uint32_t Field32(QByteArrayView bytes, qsizetype at)
+{
+    return Field(bytes, at, 4);
+}
+
+std::uint16_t Field16(QByteArrayView bytes, qsizetype at)
+{
+    return static_cast<std::uint16_t>(Field(bytes, at, 2));
+}
+
+// A PNG's big-endian 32-bit fields.
+std::uint32_t Big32(QByteArrayView bytes, qsizetype at)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<uchar>(bytes.at(at + i));
+    return value;
+}
+
+QByteArray ReadAt(QIODevice& device, qint64 at, qint64 size)
+{
+    if (!device.seek(at))
+        return {};
+    return device.read(size);
+}
+
+// ---- Bitmaps ------------------------------------------------------------------------------
+
+constexpr int kFileHeader = 14;
+// The file header and the fields of the information header that the checks use.
+constexpr int kBitmapHeaders = kFileHeader + 40;
+constexpr qint64 kRunLength8 = 1, kRunLength4 = 2;
+
+// What a bitmap's headers declare.
+struct BitmapLayout {
+    qint64 infoSize = 0;
+    qint64 width = 0;
+    qint64 height = 0; // rows, whichever way they run
+    qint64 bits = 0;
+    qint64 compression = 0;
+    qint64 paletteEnd = 0; // where the palette ends
+    qint64 pixelsAt = 0; // where the reader takes the pixels from
+    qint64 pixelBytes = 0; // declared pixel bytes (a run-length bitmap: what its header says)
+    bool RunLength() const { return compression == kRunLength8 || compression == kRunLength4; }
+};
+
+QString EndsIn(const QString& where, qint64 length, qint64 needed)
+{
+    return QStringLiteral("it ends %1 (%2 bytes of at least %3)")
+        .arg(where)
+        .arg(length)
+        .arg(needed);
+}
+
+// The headers of a bitmap of `length` bytes (-1: not known yet) that starts with `head`, its first
+// kBitmapHeaders bytes (fewer when it is shorter). The fields are read as the reader takes them.
+Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout, QString* detail)
+{
+    const qint64 known = length < 0 ? head.size() : length;
+    if (head.size() < kFileHeader + 4 || !head.startsWith("BM"))
+        return Fail(detail, Error::CutShort,
+            EndsIn(QStringLiteral("in its header"), known, kFileHeader + 4));
+    layout.infoSize = Field32(head, kFileHeader);
+    // The fields below lie in what was peeked: at most kBitmapHeaders bytes, all the file has.
+    const qint64 peekable = std::min<qint64>(layout.infoSize, kBitmapHeaders - kFileHeader);
+    if (layout.infoSize < 12 || (length >= 0 && length < kFileHeader + layout.infoSize)
+        || head.size() < kFileHeader + peekable)
+        return Fail(detail, Error::CutShort,
+            EndsIn(QStringLiteral("in its header"), known,
+                kFileHeader + std::max<qint64>(layout.infoSize, 12)));
+
+    qint64 imageBytes = 0, colours = 0, entryBytes = 4;
+    const qint64 infoSize = layout.infoSize;
+    if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
+        layout.width = static_cast<std::int32_t>(Field32(head, 18));
+        layout.height = std::abs(static_cast<qint64>(static_cast<std::int32_t>(Field32(head, 22))));
+        layout.bits = Field16(head, 28);
+        layout.compression = Field32(head, 30);
+        imageBytes = Field32(head, 34);
+        colours = Field32(head, 46);
+    } else {
+        // The reader takes any other header as the old one: 16-bit sizes, no compression (and
+        // 3-byte palette entries when it is the old one indeed).
+        layout.width = static_cast<std::int16_t>(Field16(head, 18));
+        layout.height = std::abs(static_cast<std::int16_t>(Field16(head, 20)));
+        layout.bits = Field16(head, 24);
+        if (infoSize == 12)
+            entryBytes = 3;
+    }
+    if (layout.width > kMaxPictureSide || layout.height > kMaxPictureSide)
+        return Fail(detail, Error::PictureTooLarge,
+            QStringLiteral("%1 x %2 pixels").arg(layout.width).arg(layout.height));
+    if (layout.bits <= 8)
+        colours = colours != 0 ? colours : qint64 { 1 } << layout.bits;
+    else
+        colours = 0;
+    // The reader reads the palette after the information header (after its first 40 bytes for
+    // v4 and v5), and the pixels from the declared offset when that lies further on.
+    layout.paletteEnd = kFileHeader + (infoSize >= 108 ? 40 : infoSize) + colours * entryBytes;
+    layout.pixelsAt = std::max<qint64>(Field32(head, 10), layout.paletteEnd);
+    if (layout.RunLength())
+        layout.pixelBytes = imageBytes;
+    else if (layout.width > 0 && layout.bits > 0)
+        layout.pixelBytes = (layout.width * layout.bits + 31) / 32 * 4 * layout.height;
+    return Error::None;
+}
+
+// Qt's bitmap reader stops without an error where the file ends and leaves the rows it did not
+// reach as they were, so a bitmap cut in its pixels would load as garbage: its length is held
+// against the palette and pixels its headers declare.
+Error CheckBitmapLength(const BitmapLayout& layout, qint64 length, QString* detail)
+{
+    if (length < layout.paletteEnd)
+        return Fail(detail, Error::CutShort,
+            EndsIn(QStringLiteral("in its palette"), length, layout.paletteEnd));
+    if (length < layout.pixelsAt + layout.pixelBytes)
+        return Fail(detail, Error::CutShort,
+            EndsIn(QStringLiteral("in its pixels"), length, layout.pixelsAt + layout.pixelBytes));
+    return Error::None;
+}
+
+// A run-length bitmap's runs must set every pixel: a run that ends the bitmap early, ends a row
+// early or jumps ahead leaves pixels that its reader never sets, and a few bytes can so declare a
+// picture of any size. The runs are walked (their colours are not looked at) before the picture
+// is made; one that overruns its row is refused too, as no writer makes one.
+Error CheckRuns(QIODevice& device, const BitmapLayout& layout, QString* detail)
+{
+    const qint64 width = layout.width;
+    const qint64 rows = layout.height;
+    if (width <= 0 || rows <= 0)
+        return Error::None; // the reader refuses it
+    const bool fourBits = layout.compression == kRunLength4;
+    if (!device.seek(layout.pixelsAt))
+        return Fail(detail, Error::CutShort,
+            EndsIn(QStringLiteral("in its pixels"), device.size(), layout.pixelsAt));
+
+    QByteArray buffer;
+    qsizetype at = 0;
+    bool ended = false;
+    // The next byte of the runs, or -1 where they end.
+    auto next = [&]() -> int {
+        if (at == buffer.size()) {
+            if (ended)
+                return -1;
+            buffer = device.read(qint64 { 1 } << 16);
+            at = 0;
+            if (buffer.isEmpty()) {
+                ended = true;
+                return -1;
+            }
+        }
+        return static_cast<uchar>(buffer.at(at++));
+    };
+    auto skip = [&](qint64 count) {
+        for (; count > 0; --count) {
+            if (next() < 0)
+                return false;
+        }
+        return true;
+    };
+
+    qint64 x = 0, y = 0;
+    auto complete = [&] { return y >= rows || (y == rows - 1 && x == width); };
+    auto unset = [&](const QString& how) {
+        return Fail(detail, Error::CutShort,
+            QStringLiteral("its runs %1 after %2 of its %3 x %4 pixels")
+                .arg(how)
+                .arg(y * width + x)
+                .arg(width)
+                .arg(rows));
+    };
+    auto overrun = [&] {
+        return Fail(
+            detail, Error::NotAPicture, QStringLiteral("a run goes past the end of row %1").arg(y));
+    };
+    // The last row is complete without its end-of-row mark; what follows changes no pixel's being
+    // set.
+    while (!complete()) {
+        const int count = next();
+        if (count < 0)
+            return unset(QStringLiteral("end"));
+        const int code = next();
+        if (code < 0)
+            return unset(QStringLiteral("end"));
+        if (count > 0) { // a run of one colour (or two alternating ones)
+            if (x + count > width)
+                return overrun();
+            x += count;
+            continue;
+        }
+        switch (code) {
+        case 0: // end of the row
+            if (x < width)
+                return unset(QStringLiteral("end a row early"));
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of the bitmap, before its last pixel
+            return unset(QStringLiteral("end the bitmap early"));
+        case 2: { // jump ahead
+            const int right = next();
+            const int down = next();
+            if (right < 0 || down < 0)
+                return unset(QStringLiteral("end"));
+            if (right != 0 || down != 0)
+                return unset(QStringLiteral("skip pixels"));
+            break;
+        }
+        default: { // `code` pixels given one by one, padded to a 16-bit boundary
+            if (x + code > width)
+                return overrun();
+            const qint64 bytes = fourBits ? (code + 1) / 2 : code;
+            if (!skip(bytes + (bytes & 1)))
+                return unset(QStringLiteral("end"));
+            x += code;
+        }
+        }
+    }
+    return Error::None;
+}
+
+Error CheckBitmap(QIODevice& device, QString* detail)
+{
+    const QByteArray head = ReadAt(device, 0, kBitmapHeaders);
+    BitmapLayout layout;
+    if (const Error error = ReadBitmapLayout(head, device.size(), layout, detail);
+        error != Error::None)
+        return error;
+    if (const Error error = CheckBitmapLength(layout, device.size(), detail); error != Error::None)
+        return error;
+    if (layout.RunLength())
+        return CheckRuns(device, layout, detail);
+    return Error::None;
+}
+
+// ---- PNG ----------------------------------------------------------------------------------
+
+// The most that deflate's longest matches can make of one compressed byte.
+constexpr qint64 kMostInflation = 1032;
+
+qint64 BitsPerPixel(int colourType, int depth)
+{
+    switch (colourType) {
+    case 0: // grey
+    case 3: // palette
+        return depth;
+    case 2: // RGB
+        return 3 * depth;
+    case 4: // grey and alpha
+        return 2 * depth;
+    case 6: // RGBA
+        return 4 * depth;
+    }
+    return 0;
+}
+
+// Walks a PNG's chunks (no more than their 8-byte headers), adding up the compressed pixel data.
+// The pixel rows need at least height x (width x bits per pixel / 8) bytes once inflated; data
+// that cannot inflate to that many cannot hold the picture its header declares.
+Error CheckPng(QIODevice& device, QString* detail)
+{
+    const qint64 length = device.size();
+    qint64 at = kSignatureBytes;
+    qint64 width = 0, height = 0, bitsPerPixel = 0, compressed = 0;
+    bool header = false;
+    while (at + 8 <= length) {
+        const QByteArray chunk = ReadAt(device, at, 8);
+        if (chunk.size() < 8)
+            break;
+        const qint64 size = Big32(chunk, 0);
+        const QByteArray type = chunk.mid(4, 4);
+        const qint64 end = at + 8 + size + 4;
+        if (size > 0x7fffffff || end > length)
+            return Fail(detail, Error::CutShort,
+                EndsIn(QStringLiteral("in its %1 chunk")
+                           .arg(QString::fromLatin1(type.toPercentEncoding())),
+                    length, end));
+        if (type == "IHDR" && !header && size >= 13) {
+            const QByteArray fields = ReadAt(device, at + 8, 13);
+            if (fields.size() < 13)
+                break;
+            header = true;
+            width = Big32(fields, 0);
+            height = Big32(fields, 4);
+            bitsPerPixel
+                = BitsPerPixel(static_cast<uchar>(fields.at(9)), static_cast<uchar>(fields.at(8)));
+            if (width > kMaxPictureSide || height > kMaxPictureSide)
+                return Fail(detail, Error::PictureTooLarge,
+                    QStringLiteral("%1 x %2 pixels").arg(width).arg(height));
+        } else if (type == "IDAT") {
+            compressed += size;
+        } else if (type == "IEND") {
+            break;
+        }
+        at = end;
+    }
+    if (header && bitsPerPixel > 0) {
+        const qint64 rowBytes = (width * bitsPerPixel + 7) / 8;
+        if (compressed * kMostInflation < height * rowBytes)
+            return Fail(detail, Error::CutShort,
+                QStringLiteral("its %1 bytes of compressed pixels cannot hold %2 x %3 pixels")
+                    .arg(compressed)
+                    .arg(width)
+                    .arg(height));
+    }
+    return Error::None;
+}
+
+} // namespace
+
+Format Sniff(QByteArrayView head)
+{
+    if (head.isEmpty())
+        return Format::Empty;
+    if (head.startsWith("BM"))
+        return Format::Bmp;
+    if (head.startsWith(QByteArrayView(kPngSignature, kSignatureBytes)))
+        return Format::Png;
+    if (head.startsWith("\xff\xd8\xff"))
+        return Format::Jpeg;
+    return Format::Other;
+}
+
+Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail)
+{
+    QString why;
+    auto readTo = [&](qint64 size) {
+        if (bytes.size() >= size)
+            return true;
+        if (input.ReadUpTo(bytes, size - 1, &why) == InputFile::ReadEnd::Failed) {
+            if (detail)
+                *detail = why;
+            return false;
+        }
+        return true;
+    };
+    auto tooLarge = [&] {
+        return Fail(detail, Error::FileTooLarge,
+            QStringLiteral("it goes on past %1 bytes").arg(kMaxStreamBytes));
+    };
+
+    if (!readTo(kSignatureBytes))
+        return Error::CannotRead;
+    switch (Sniff(bytes.View())) {
+    case Format::Empty:
+    case Format::Jpeg:
+    case Format::Other:
+        // Refused by the canvas from these bytes alone; nothing more is read.
+        return Error::None;
+    case Format::Bmp: {
+        if (!readTo(kBitmapHeaders))
+            return Error::CannotRead;
+        BitmapLayout layout;
+        if (ReadBitmapLayout(bytes.View(), -1, layout, nullptr) != Error::None)
+            return Error::None; // the canvas says what is wrong with the header
+        // Run-length pixels run to their end mark; the reader reads on to the end of the file.
+        const qint64 end = layout.RunLength()
+            ? kMaxStreamBytes + 1
+            : std::max(layout.paletteEnd, layout.pixelsAt + layout.pixelBytes);
+        if (!readTo(std::min(end, kMaxStreamBytes + 1)))
+            return Error::CannotRead;
+        return bytes.size() > kMaxStreamBytes ? tooLarge() : Error::None;
+    }
+    case Format::Png:
+        for (qint64 at = kSignatureBytes;;) {
+            if (!readTo(at + 8))
+                return Error::CannotRead;
+            if (bytes.size() < at + 8)
+                return Error::None; // cut short: the canvas says so
+            const QByteArray view = bytes.View();
+            const qint64 end = at + 8 + Big32(view, at) + 4;
+            if (end > kMaxStreamBytes)
+                return tooLarge();
+            const bool last = view.sliced(at + 4, 4) == "IEND";
+            if (!readTo(end))
+                return Error::CannotRead;
+            if (last || bytes.size() < end)
+                return Error::None;
+            at = end;
+        }
+    }
+    return Error::None;
+}
+
+Error Check(QIODevice& device, Format format, QString* detail)
+{
+    const qint64 position = device.pos();
+    Error error = Error::None;
+    if (format == Format::Bmp)
+        error = CheckBitmap(device, detail);
+    else if (format == Format::Png)
+        error = CheckPng(device, detail);
+    device.seek(position);
+    return error;
+}
+
+} // namespace PictureFile
