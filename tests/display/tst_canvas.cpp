@@ -1,17 +1,39 @@
 #include "canvas.h"
+#include "picture_files.h"
+#include "special_files.h"
 
+#include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <tuple>
 
 using namespace tintscribe;
+using namespace SpecialFiles;
+
+namespace {
+
+// Set for the run that has no image plugins at all, as a machine without them.
+bool WithoutPlugins()
+{
+    return qEnvironmentVariableIsSet("TINTSCRIBE_TEST_WITHOUT_PLUGINS");
+}
+
+bool SameImage(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
 
 class TestCanvas : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void startsWhite();
     void readPointOutsideIsMinusOne_data();
     void readPointOutsideIsMinusOne();
@@ -29,10 +51,30 @@ private slots:
     void failedLoadLeavesCanvas();
     void foundByFuzzing_data();
     void foundByFuzzing();
+    void imagePluginsAsTheRunSays();
+    void otherFormatsAreNeverRead_data();
+    void otherFormatsAreNeverRead();
+    void runLengthBitmapsLoadExactly_data();
+    void runLengthBitmapsLoadExactly();
+    void streamsAreReadAsFarAsThePictureGoes_data();
+    void streamsAreReadAsFarAsThePictureGoes();
+    void savesIntoWhatIsThere_data();
+    void savesIntoWhatIsThere();
 
 private:
     QTemporaryDir mDir;
 };
+
+void TestCanvas::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    // Before any picture is read, so that the plugin loader finds an empty folder.
+    if (WithoutPlugins()) {
+        const QString none = mDir.filePath(QStringLiteral("no-plugins"));
+        QVERIFY(QDir().mkpath(none));
+        QCoreApplication::setLibraryPaths({ none });
+    }
+}
 
 void TestCanvas::startsWhite()
 {
@@ -205,8 +247,8 @@ void TestCanvas::loadFailures_data()
     QTest::newRow("missing file") << QByteArray() << "missing.bmp" << Error::CannotRead;
     QTest::newRow("folder") << QByteArray() << "." << Error::CannotRead;
     QTest::newRow("zero bytes") << QByteArray("") << "empty.bmp" << Error::NotBmpOrPng;
-    QTest::newRow("text named .bmp") << QByteArray("hello, world\n") << "text.bmp"
-                                     << Error::NotBmpOrPng;
+    QTest::newRow("text named .bmp")
+        << QByteArray("hello, world\n") << "text.bmp" << Error::NotBmpOrPng;
 }
 
 void TestCanvas::loadFailures()
@@ -281,6 +323,230 @@ void TestCanvas::foundByFuzzing()
     QCOMPARE(fromMemory.SetPictureFromData(file.readAll(), &memoryDetail), error);
     QCOMPARE(memoryDetail, detail);
     QCOMPARE(fromMemory.Image(), fromFile.Image());
+}
+
+// Each run has the plugins it says it has: the formats refused below are refused by us, not for
+// want of a plugin. Qt's own GIF, ICO and JPEG plugins come with every Qt installation.
+void TestCanvas::imagePluginsAsTheRunSays()
+{
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const char* format : { "gif", "ico", "jpeg" })
+        QVERIFY2(formats.contains(format) != WithoutPlugins(), format);
+}
+
+void TestCanvas::otherFormatsAreNeverRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<bool>("qtReadsIt"); // Qt's own format detection would read it here
+
+    // The block picture in every other format this machine's Qt can write.
+    const QImage picture = PictureFiles::BlockPicture("Only BMP and PNG are read.", 3, 5);
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        if (format == "bmp" || format == "png")
+            continue;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, format).write(picture))
+            continue;
+        const bool lossy = format == "jpeg" || format == "jpg";
+        QBuffer reading(&bytes);
+        reading.open(QIODevice::ReadOnly);
+        const bool qtReadsIt = QImageReader(&reading).canRead();
+        QTest::newRow(format.constData())
+            << bytes << (lossy ? Error::LossyPicture : Error::NotBmpOrPng) << qtReadsIt;
+    }
+    // Hand-made ones that cost a plugin or a built-in reader seconds and gigabytes.
+    for (const char* name : { "gif_cut_short.gif", "ico_wrapping_23000_png.ico",
+             "xbm_claims_16384.xbm", "ppm_claims_16384.ppm" })
+        QTest::newRow(name) << PictureFiles::Broken(QString::fromLatin1(name)) << Error::NotBmpOrPng
+                            << false;
+    QFile mng(QStringLiteral(TINTSCRIBE_TEST_DATA "/mng_size_unknown_until_read.mng"));
+    QVERIFY(mng.open(QIODevice::ReadOnly));
+    QTest::newRow("mng") << mng.readAll() << Error::NotBmpOrPng << false;
+}
+
+// Whatever plugins a machine has: no format but BMP and PNG gets read, from a file or from
+// memory, and a JPEG gets its own word.
+void TestCanvas::otherFormatsAreNeverRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Error, error);
+    QFETCH(bool, qtReadsIt);
+    const QString path = mDir.filePath(QStringLiteral("picture"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    Canvas canvas;
+    canvas.SetOuterSize(24, 24);
+    QCOMPARE(canvas.SetPictureFromFile(path), error);
+    QCOMPARE(canvas.SetPictureFromData(bytes), error);
+    QCOMPARE(canvas.ScaleWidth(), 24);
+    if (qtReadsIt)
+        qInfo("Qt itself would have read it");
+}
+
+void TestCanvas::runLengthBitmapsLoadExactly_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<PictureFiles::RunFlaw>("ending");
+    QTest::newRow("8 bits") << 8 << PictureFiles::RunFlaw::None;
+    QTest::newRow("4 bits") << 4 << PictureFiles::RunFlaw::None;
+    QTest::newRow("8 bits, no end marks") << 8 << PictureFiles::RunFlaw::NoEndMarks;
+    QTest::newRow("4 bits, no end marks") << 4 << PictureFiles::RunFlaw::NoEndMarks;
+}
+
+// Runs of one colour and runs given pixel by pixel, of odd and even lengths: every pixel is set
+// and comes back as it was.
+void TestCanvas::runLengthBitmapsLoadExactly()
+{
+    QFETCH(int, bits);
+    QFETCH(PictureFiles::RunFlaw, ending);
+    QImage picture(37, 23, QImage::Format_RGB32);
+    const int colours = bits == 8 ? 200 : 16;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            // Runs, single pixels and pairs, as a block picture's rows have them.
+            const int value = (x / (1 + y % 5) + y * 7) % colours;
+            picture.setPixel(x, y, qRgb(value, 255 - value, (value * 37) % 256));
+        }
+    const QByteArray bitmap = PictureFiles::RunLengthBitmap(picture, bits, ending);
+    QVERIFY(!bitmap.isEmpty());
+    Canvas canvas;
+    QString detail;
+    QCOMPARE(canvas.SetPictureFromData(bitmap, &detail), Error::None);
+    QVERIFY(SameImage(canvas.Image(), picture));
+}
+
+void TestCanvas::streamsAreReadAsFarAsThePictureGoes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("bytes"); // what a FIFO carries
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("detail");
+
+    const QImage picture = PictureFiles::BlockPicture("Through a FIFO.", 2, 9);
+    const QByteArray bitmap = PictureFiles::Bitmap(picture);
+    const QByteArray png = PictureFiles::Png(picture);
+    QTest::newRow("bitmap through a FIFO") << "FIFO" << bitmap << Error::None << "";
+    QTest::newRow("PNG through a FIFO") << "FIFO" << png << Error::None << "";
+    QTest::newRow("bitmap and more through a FIFO")
+        << "FIFO" << bitmap + QByteArray(300000, 'x') << Error::None << "";
+    QTest::newRow("run-length bitmap through a FIFO")
+        << "FIFO" << PictureFiles::RunLengthBitmap(picture, 8) << Error::None << "";
+    QTest::newRow("bitmap cut short through a FIFO")
+        << "FIFO" << bitmap.left(bitmap.size() - 5) << Error::CutShort
+        << QStringLiteral("it ends in its pixels (%1 bytes of at least %2)")
+               .arg(bitmap.size() - 5)
+               .arg(bitmap.size());
+    QTest::newRow("nothing through a FIFO")
+        << "FIFO" << QByteArray() << Error::NotBmpOrPng << "it gave no bytes";
+    QTest::newRow("zero device") << "zero device" << QByteArray() << Error::NotBmpOrPng
+                                 << "it is a character device";
+}
+
+// A FIFO or a device is read as a stream (its size says nothing), only as far as the picture in
+// it goes; what is not a picture is refused from its first bytes.
+void TestCanvas::streamsAreReadAsFarAsThePictureGoes()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Error, error);
+    QFETCH(QString, detail);
+    const QString path = mDir.filePath(QStringLiteral("stream"));
+    QFile::remove(path);
+    std::optional<FifoPeer> writer;
+    if (source == QLatin1String("FIFO")) {
+        QVERIFY(MakeFifo(path));
+        writer.emplace(FifoPeer::Writing(path, bytes));
+    } else if (!MakeDevice(path, kZero)) {
+        QSKIP("only root can make a device node");
+    }
+    const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+    Canvas canvas;
+    QString said;
+    QCOMPARE(canvas.SetPictureFromFile(path, &said), error);
+    QCOMPARE(said, detail);
+    if (writer)
+        writer->Finish();
+    if (error == Error::None) {
+        Canvas fromMemory;
+        QCOMPARE(fromMemory.SetPictureFromData(bytes), Error::None);
+        QCOMPARE(canvas.Image(), fromMemory.Image());
+    }
+}
+
+void TestCanvas::savesIntoWhatIsThere_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("stays");
+    QTest::newRow("null device") << "null device" << Error::None << "" << int(S_IFCHR);
+    QTest::newRow("symlink to a null device")
+        << "symlink to null" << Error::None << "" << int(S_IFCHR);
+    QTest::newRow("full device") << "full device" << Error::CannotWrite << "No space left on device"
+                                 << int(S_IFCHR);
+    QTest::newRow("FIFO with a reader")
+        << "FIFO with a reader" << Error::None << "" << int(S_IFIFO);
+    QTest::newRow("FIFO without a reader: no waiting")
+        << "FIFO" << Error::CannotWrite << "no program is reading from it" << int(S_IFIFO);
+    QTest::newRow("socket") << "socket" << Error::CannotWrite << "No such device or address"
+                            << int(S_IFSOCK);
+    QTest::newRow("folder") << "folder" << Error::CannotWrite << "it is a folder" << int(S_IFDIR);
+    QTest::newRow("new file") << "new" << Error::None << "" << int(S_IFREG);
+}
+
+// Save! writes into a device or FIFO and leaves it what it was; the window never waits for a
+// FIFO's reader.
+void TestCanvas::savesIntoWhatIsThere()
+{
+    QFETCH(QString, target);
+    QFETCH(Error, error);
+    QFETCH(QString, detail);
+    QFETCH(int, stays);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bmp"));
+    QString checked = path;
+    std::optional<FifoPeer> reader;
+    int socket = -1;
+    const auto closeSocket = qScopeGuard([&socket] {
+        if (socket >= 0)
+            close(socket);
+    });
+    if (target.endsWith(QLatin1String("device"))) {
+        if (!MakeDevice(path, target.startsWith(u'n') ? kNull : kFull))
+            QSKIP("only root can make a device node");
+    } else if (target == QLatin1String("symlink to null")) {
+        checked = dir.filePath(QStringLiteral("null"));
+        if (!MakeDevice(checked, kNull))
+            QSKIP("only root can make a device node");
+        QVERIFY(QFile::link(checked, path));
+    } else if (target.startsWith(QLatin1String("FIFO"))) {
+        QVERIFY(MakeFifo(path));
+        if (target.endsWith(QLatin1String("reader")))
+            reader.emplace(FifoPeer::Reading(path));
+    } else if (target == QLatin1String("socket")) {
+        socket = MakeSocket(path);
+        QVERIFY(socket >= 0);
+    } else if (target == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    }
+    Canvas canvas;
+    canvas.SetOuterSize(5 * 12, 4 * 12);
+    canvas.PaintBlock(1, 1, 24, MakeColor(12, 34, 56));
+    QString said;
+    QCOMPARE(canvas.SaveImage(path, &said), error);
+    QCOMPARE(said, detail);
+    QCOMPARE(int(TypeOf(checked)), stays);
+    if (reader)
+        QVERIFY(SameImage(QImage::fromData(reader->Finish(), "BMP"), canvas.Image()));
+    if (target == QLatin1String("new"))
+        QVERIFY(SameImage(QImage(path, "BMP"), canvas.Image()));
+    // No file beside it, and none in its place.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks).size(),
+        target == QLatin1String("new") ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestCanvas)
