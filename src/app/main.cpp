@@ -4,8 +4,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char* argv[])
 {
+    // A FIFO whose reader goes away during Save! is a failed save with a message, not the end of
+    // the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintscribe"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));

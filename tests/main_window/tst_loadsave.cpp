@@ -4,12 +4,15 @@
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
+#include "special_files.h"
 #include "window_driver.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace DialogDriver;
 
@@ -28,6 +31,8 @@ private slots:
     void saveOverExistingFileAfterLoad();
     void failedSaveSaysWhyAndKeepsOldFile();
     void saveWithoutPreviewWritesNothing();
+    void saveIntoDeviceOrFifo_data();
+    void saveIntoDeviceOrFifo();
     void loadOffersPng();
 
 private:
@@ -243,6 +248,57 @@ void TestLoadSave::loadOffersPng()
     QVERIFY(picture.save(path, "PNG"));
     Load(path);
     QCOMPARE(mWindow->InputText(), QStringLiteral("from a png"));
+}
+
+void TestLoadSave::saveIntoDeviceOrFifo_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("says"); // in the failure message; empty: none
+    QTest::newRow("null device") << "null device" << "";
+    QTest::newRow("FIFO with a reader") << "FIFO with a reader" << "";
+    QTest::newRow("FIFO without a reader") << "FIFO" << "no program is reading from it";
+}
+
+// Save! onto a device or a FIFO writes into it and leaves it there: the device is never replaced
+// by a file, and a FIFO nobody reads gets a message, not a frozen window.
+void TestLoadSave::saveIntoDeviceOrFifo()
+{
+    using namespace SpecialFiles;
+    QFETCH(QString, target);
+    QFETCH(QString, says);
+    const QString path = mDir.filePath(QStringLiteral("out.bmp"));
+    QFile::remove(path);
+    const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+    std::optional<FifoPeer> reader;
+    if (target == QLatin1String("null device")) {
+        if (!MakeDevice(path, kNull))
+            QSKIP("only root can make a device node");
+    } else {
+        QVERIFY(MakeFifo(path));
+        if (target.endsWith(QLatin1String("reader")))
+            reader.emplace(FifoPeer::Reading(path));
+    }
+    const mode_t type = TypeOf(path);
+
+    Generate(QStringLiteral("into what is there"), 2, 3);
+    MessageBoxAnswerer answers(QMessageBox::Yes); // replace it? yes; a failure: OK
+    Save(path);
+    QCOMPARE(TypeOf(path), type);
+    const QStringList failures = answers.texts.filter(QStringLiteral("cannot be written"));
+    if (says.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(" | ")));
+    } else {
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(path) && failures.first().contains(says),
+            qPrintable(failures.first()));
+    }
+    if (reader) {
+        const QImage saved = QImage::fromData(reader->Finish(), "BMP");
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+            mWindow->Preview()->canvas().Image().convertToFormat(QImage::Format_RGB32));
+    }
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(TestLoadSave)
