@@ -1,11 +1,14 @@
 // libFuzzer target: a picture file's bytes through everything a decoding does before it writes
-// text out. The canvas loads them as it loads a file, the header is read with the resolution
-// rule, then the count and decode passes run the straight-through way (tintscribe-cli) and, on
-// pictures of up to a million pixels, the block-by-block way through ReadPoint (the window).
-// Both must agree with each other and with the count.
+// text out. The canvas loads them as it loads a file, and again as a stream (a pipe, read as
+// standard input or a FIFO is): both must give the same answer. The header is read with the
+// resolution rule, then the count and decode passes run the straight-through way
+// (tintscribe-cli) and, on pictures of up to a million pixels, the block-by-block way through
+// ReadPoint (the window). Both must agree with each other and with the count.
 
 #include "block_walk.h"
 #include "canvas.h"
+#include "input_file.h"
+#include "picture_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,6 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tintscribe;
 
@@ -24,8 +30,7 @@ class PointsOnly : public BlockSurface {
 public:
     explicit PointsOnly(const Canvas& canvas)
         : mCanvas(canvas)
-    {
-    }
+    { }
     std::int64_t ScaleWidth() const override { return mCanvas.ScaleWidth(); }
     std::int64_t ScaleHeight() const override { return mCanvas.ScaleHeight(); }
     std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
@@ -45,10 +50,16 @@ constexpr qint64 kMostPixels = qint64 { 1 } << 22;
 
 bool DeclaresHugePicture(const QByteArray& bytes)
 {
+    const PictureFile::Format format = PictureFile::Sniff(bytes.left(8));
+    if (format != PictureFile::Format::Bmp && format != PictureFile::Format::Png)
+        return false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QSize size = QImageReader(&buffer).size();
+    QImageReader reader(&buffer, format == PictureFile::Format::Bmp ? "bmp" : "png");
+    reader.setAutoDetectImageFormat(false);
+    QSize size = reader.size();
+    size.setHeight(std::abs(size.height()));
     return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
         && qint64 { size.width() } * size.height() > kMostPixels;
 }
@@ -57,6 +68,24 @@ bool DeclaresHugePicture(const QByteArray& bytes)
 {
     std::fprintf(stderr, "fuzz_decode: %s: %lld against %lld\n", what, a, b);
     std::abort();
+}
+
+// The bytes loaded as a stream: through a pipe, as tintscribe-cli reads standard input.
+Error LoadAsStream(const QByteArray& bytes, Canvas& canvas, QString* detail)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        std::abort();
+    // Inputs are at most a few kilobytes: the pipe holds them whole.
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+    if (write(ends[1], bytes.constData(), static_cast<std::size_t>(bytes.size())) != bytes.size())
+        std::abort();
+    close(ends[1]);
+    InputFile input;
+    if (!input.Open(QStringLiteral("/dev/fd/%1").arg(ends[0]), detail))
+        std::abort();
+    close(ends[0]);
+    return canvas.SetPictureFromInput(input, detail);
 }
 
 } // namespace
@@ -70,13 +99,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes
-        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (DeclaresHugePicture(bytes))
         return 0;
     Canvas canvas;
     QString detail;
-    if (canvas.SetPictureFromData(bytes, &detail) != Error::None)
+    const Error error = canvas.SetPictureFromData(bytes, &detail);
+    Canvas streamed;
+    QString streamDetail;
+    const Error streamError = LoadAsStream(bytes, streamed, &streamDetail);
+    if (streamError != error)
+        Disagree("error loading as a stream, as a file", static_cast<long long>(streamError),
+            static_cast<long long>(error));
+    if (streamed.Image() != canvas.Image())
+        Disagree("stream's picture, file's picture: width", streamed.Image().width(),
+            canvas.Image().width());
+    if (error != Error::None)
         return 0;
     const HeaderReading header = ReadHeader(canvas);
     if (header.resolution < 1)

@@ -45,14 +45,15 @@ void RaiseAllocationLimit()
     (void)raised;
 }
 
-// An uninitialised RGB32 image. A large one gets memory the system may back with huge pages:
-// tens of megabytes in 4 KiB pages cost thousands of page faults, which on some virtual
-// machines take longer than everything else an encoding or decoding does.
-QImage NewImage(int width, int height)
+// An uninitialised image. A large one gets memory the system may back with huge pages: tens of
+// megabytes in 4 KiB pages cost thousands of page faults, which on some virtual machines take
+// longer than everything else an encoding or decoding does.
+QImage NewImage(int width, int height, QImage::Format format = QImage::Format_RGB32)
 {
 #ifdef Q_OS_LINUX
     constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
-    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const auto bits = static_cast<std::size_t>(QImage::toPixelFormat(format).bitsPerPixel());
+    const auto bytesPerLine = (static_cast<std::size_t>(std::max(width, 0)) * bits + 31) / 32 * 4;
     const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(std::max(height, 0));
     if (width > 0 && bytes >= 4 * kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -60,11 +61,37 @@ QImage NewImage(int width, int height)
             madvise(memory, rounded, MADV_HUGEPAGE);
             return QImage(
                 static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
-                QImage::Format_RGB32, [](void* data) { std::free(data); }, memory);
+                format, [](void* data) { std::free(data); }, memory);
         }
     }
 #endif
-    return QImage(width, height, QImage::Format_RGB32);
+    return QImage(width, height, format);
+}
+
+// The image in RGB32, converted a band of rows at a time into a new image: alpha is dropped,
+// not blended, since the colour channels are what a picture carries.
+QImage ToRgb32(const QImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    QImage converted = NewImage(width, height);
+    if (converted.isNull())
+        return converted;
+    const QList<QRgb> colours = image.colorTable();
+    constexpr int kBandRows = 64;
+    for (int y = 0; y < height; y += kBandRows) {
+        const int rows = std::min(kBandRows, height - y);
+        QImage band(image.constScanLine(y), width, rows, image.bytesPerLine(), image.format());
+        if (!colours.isEmpty())
+            band.setColorTable(colours);
+        if (band.hasAlphaChannel() && band.format() != QImage::Format_ARGB32)
+            band = band.convertToFormat(QImage::Format_ARGB32);
+        band = band.convertToFormat(QImage::Format_RGB32);
+        for (int row = 0; row < rows; ++row)
+            std::copy_n(band.constScanLine(row), static_cast<std::size_t>(width) * 4,
+                converted.scanLine(y + row));
+    }
+    return converted;
 }
 
 } // namespace
@@ -162,7 +189,7 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
         if (imageFormat == QImage::Format_RGB32) {
             image = NewImage(size.width(), size.height());
         } else if (imageFormat != QImage::Format_Invalid) {
-            image = QImage(size, imageFormat);
+            image = NewImage(size.width(), size.height(), imageFormat);
             image.fill(0);
         }
     }
@@ -178,12 +205,7 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
 void Canvas::SetPicture(const QImage& image)
 {
     const QSize old = mImage.size();
-    // Alpha is dropped, not blended: the colour channels are what the picture carries.
-    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32)
-        mImage = image.convertToFormat(QImage::Format_ARGB32);
-    else
-        mImage = image;
-    mImage = std::move(mImage).convertToFormat(QImage::Format_RGB32);
+    mImage = image.format() == QImage::Format_RGB32 ? image : ToRgb32(image);
     if (mImage.size() != old)
         emit Resized();
     emit Changed();

@@ -295,7 +295,10 @@ qint64 BitsPerPixel(int colourType, int depth)
 
 // Walks a PNG's chunks (no more than their 8-byte headers), adding up the compressed pixel data.
 // The pixel rows need at least height x (width x bits per pixel / 8) bytes once inflated; data
-// that cannot inflate to that many cannot hold the picture its header declares.
+// that cannot inflate to that many cannot hold the picture its header declares, and is refused
+// before a pixel is made. Pixels of one bit are counted as two: a block picture in two colours
+// has at most 2 x 2 blocks, far inside this bound, while 10 KB of such a PNG could otherwise
+// declare a picture that fills 300 MB.
 Error CheckPng(QIODevice& device, QString* detail)
 {
     const qint64 length = device.size();
@@ -334,7 +337,7 @@ Error CheckPng(QIODevice& device, QString* detail)
         at = end;
     }
     if (header && bitsPerPixel > 0) {
-        const qint64 rowBytes = (width * bitsPerPixel + 7) / 8;
+        const qint64 rowBytes = (width * std::max<qint64>(bitsPerPixel, 2) + 7) / 8;
         if (compressed * kMostInflation < height * rowBytes)
             return Fail(detail, Error::CutShort,
                 QStringLiteral("its %1 bytes of compressed pixels cannot hold %2 x %3 pixels")

@@ -254,9 +254,12 @@ void TestLoadSave::saveIntoDeviceOrFifo_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("says"); // in the failure message; empty: none
-    QTest::newRow("null device") << "null device" << "";
-    QTest::newRow("FIFO with a reader") << "FIFO with a reader" << "";
-    QTest::newRow("FIFO without a reader") << "FIFO" << "no program is reading from it";
+    QTest::newRow("null device") << "null device"
+                                 << "";
+    QTest::newRow("FIFO with a reader") << "FIFO with a reader"
+                                        << "";
+    QTest::newRow("FIFO without a reader") << "FIFO"
+                                           << "no program is reading from it";
 }
 
 // Save! onto a device or a FIFO writes into it and leaves it there: the device is never replaced
