@@ -276,6 +276,8 @@ Error CheckBitmap(QIODevice& device, QString* detail)
 
 // The most that deflate's longest matches can make of one compressed byte.
 constexpr qint64 kMostInflation = 1032;
+// No PNG chunk holds more than 2^31 - 1 bytes.
+constexpr qint64 kMostChunkBytes = 0x7fffffff;
 
 qint64 BitsPerPixel(int colourType, int depth)
 {
@@ -312,11 +314,15 @@ Error CheckPng(QIODevice& device, QString* detail)
         const qint64 size = Big32(chunk, 0);
         const QByteArray type = chunk.mid(4, 4);
         const qint64 end = at + 8 + size + 4;
-        if (size > 0x7fffffff || end > length)
-            return Fail(detail, Error::CutShort,
-                EndsIn(QStringLiteral("in its %1 chunk")
-                           .arg(QString::fromLatin1(type.toPercentEncoding())),
-                    length, end));
+        if (size > kMostChunkBytes || end > length) {
+            // A chunk's type is four letters; anything else is no type to name.
+            const bool named = std::all_of(type.begin(), type.end(),
+                [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+            const QString where = named
+                ? QStringLiteral("in its %1 chunk").arg(QString::fromLatin1(type))
+                : QStringLiteral("in a chunk");
+            return Fail(detail, Error::CutShort, EndsIn(where, length, end));
+        }
         if (type == "IHDR" && !header && size >= 13) {
             const QByteArray fields = ReadAt(device, at + 8, 13);
             if (fields.size() < 13)
@@ -410,7 +416,10 @@ Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail)
             if (bytes.size() < at + 8)
                 return Error::None; // cut short: the canvas says so
             const QByteArray view = bytes.View();
-            const qint64 end = at + 8 + Big32(view, at) + 4;
+            const qint64 size = Big32(view, at);
+            if (size > kMostChunkBytes)
+                return Error::None; // the canvas says it is cut short, as for a file
+            const qint64 end = at + 8 + size + 4;
             if (end > kMaxStreamBytes)
                 return tooLarge();
             const bool last = view.sliced(at + 4, 4) == "IEND";

@@ -292,6 +292,10 @@ void TestCanvas::foundByFuzzing_data()
         // An MNG whose reader (a plugin, where installed) made a 129 x 2687105 picture from 418
         // bytes, for half a minute: no format but BMP and PNG is read at all.
         { "mng_size_unknown_until_read.mng", Error::NotBmpOrPng, "" },
+        // A PNG chunk whose length says 2.7 GB: refused as cut short from a file, and as larger
+        // than any picture file when the same bytes came through a pipe.
+        { "png_chunk_length_past_2gib.png", Error::CutShort,
+            "it ends in a chunk (72 bytes of at least 2711166930)" },
     };
     QStringList listed;
     for (const auto& [name, error, detail] : findings) {
