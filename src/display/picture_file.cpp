@@ -396,11 +396,18 @@ Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail)
         // Refused by the canvas from these bytes alone; nothing more is read.
         return Error::None;
     case Format::Bmp: {
+        // The headers whole, as far as the stream has them: what the canvas makes of them is then
+        // what it makes of a file that long.
         if (!readTo(kBitmapHeaders))
             return Error::CannotRead;
+        const qint64 headers = kFileHeader + qint64 { Field32(bytes.View(), kFileHeader) };
+        if (!readTo(std::min(std::max<qint64>(headers, kBitmapHeaders), kMaxStreamBytes + 1)))
+            return Error::CannotRead;
+        if (bytes.size() > kMaxStreamBytes)
+            return tooLarge();
         BitmapLayout layout;
         if (ReadBitmapLayout(bytes.View(), -1, layout, nullptr) != Error::None)
-            return Error::None; // the canvas says what is wrong with the header
+            return Error::None; // the canvas says what is wrong with the headers
         // Run-length pixels run to their end mark; the reader reads on to the end of the file.
         const qint64 end = layout.RunLength()
             ? kMaxStreamBytes + 1

@@ -292,6 +292,9 @@ void TestCanvas::foundByFuzzing_data()
         // An MNG whose reader (a plugin, where installed) made a 129 x 2687105 picture from 418
         // bytes, for half a minute: no format but BMP and PNG is read at all.
         { "mng_size_unknown_until_read.mng", Error::NotBmpOrPng, "" },
+        // A bitmap whose 82-byte information header declares a picture too large: cut short when
+        // its first 54 bytes came through a pipe, too large from the file.
+        { "bmp_too_large_behind_long_header.bmp", Error::PictureTooLarge, "2 x 30464 pixels" },
         // A PNG chunk whose length says 2.7 GB: refused as cut short from a file, and as larger
         // than any picture file when the same bytes came through a pipe.
         { "png_chunk_length_past_2gib.png", Error::CutShort,
