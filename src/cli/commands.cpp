@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "files.h"
 #include "number_conversion.h"
+#include "picture_format.h"
 #include "progress.h"
 
 #include <QCommandLineParser>
@@ -247,6 +248,7 @@ ExitCode RunEncode(const QStringList& arguments)
     if (!file.Open(&detail))
         return FailWith(outputName, Error::CannotWrite, detail);
     QImageWriter writer(file.Device(), format);
+    PreparePictureWriter(writer);
     bool written = false;
     {
         const Console::QuietLibraries quiet;

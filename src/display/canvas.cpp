@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "picture_format.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -386,6 +388,7 @@ Error Canvas::SaveImage(const QString& path, QString* detail, const char* format
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     QImageWriter writer(&file, format);
+    PreparePictureWriter(writer);
     if (!writer.write(mImage))
         return fail(writer.errorString());
     // QSaveFile::commit() can miss a write that failed while its buffer was flushed (a full disk,
