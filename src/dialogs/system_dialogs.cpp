@@ -141,10 +141,14 @@ public:
             return;
         // Followed as the filter changes, not only on OK: the dialog picks the file a typed
         // name stands for as it is typed.
-        auto follow = [this] {
-            setDefaultSuffix(FilterExtension(selectedNameFilter(), mDefaultExtension));
+        // The filter as given, patterns and all: the box shows only its name.
+        auto* combo = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto follow = [this, combo] {
+            const QString filter
+                = combo ? nameFilters().value(combo->currentIndex()) : selectedNameFilter();
+            setDefaultSuffix(FilterExtension(filter, mDefaultExtension));
         };
-        if (auto* combo = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        if (combo)
             connect(combo, &QComboBox::currentIndexChanged, this, follow);
         follow();
     }

@@ -287,7 +287,7 @@ void TstFileDialogs::chosenFilterGivesItsExtension()
     });
     CommonDialog dialog;
     QVERIFY(dialog.ShowSave(nullptr, {}, mDir.path(),
-        Strings(1, { kBitmapName, "PNG Pictures (*.png)", "All Pictures (*.bmp *.png)" }),
+        Strings(1, { kBitmapName, "PNG Pictures", "All Pictures" }), // the types only below
         Strings(1, { "*.bmp", "*.png", "*.bmp;*.png" }), 1, ".bmp", "Save Encoded Picture"));
     QCOMPARE(dialog.OSRPathFile(), Path(chosen));
     QCOMPARE(dialog.FileRecord().filterIndex, quint32(filter + 1));
