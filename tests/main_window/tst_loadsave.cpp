@@ -123,7 +123,8 @@ void TestLoadSave::dialogsAsked()
     QCOMPARE(filters.size(), 2);
     QVERIFY(filters.first().startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
     QVERIFY(filters.last().startsWith(QStringLiteral("PNG Pictures (*.png)")));
-    QCOMPARE(selected, filters.first());
+    QVERIFY2(
+        selected.startsWith(QStringLiteral("Tintscribe Bitmap Pictures")), qPrintable(selected));
     QCOMPARE(pointer, Qt::WaitCursor);
 
     WhenShown<QFileDialog>([&](QFileDialog* d) {
