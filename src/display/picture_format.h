@@ -11,9 +11,10 @@ class QString;
 // The zlib level of our PNG pictures: the quickest level that still compresses. No level
 // writes a PNG in about twice the bitmap's time: Qt's writer has libpng try every row filter,
 // which alone (level 0, stored) costs four to seven times the bitmap. Level 1 writes a 30 MB
-// English text's picture at 60% of the bitmap's size in about 10 times its time, where Qt's
-// default (level 6) takes 13 times for 59%; for random bytes, which no level compresses, every
-// level takes about the same. bench/png_levels.cpp prints the figures for every level.
+// English text's picture at 60% of the bitmap's size in 10 to 15 times its time, about three
+// quarters of what Qt's default (level 6) takes for 59%; for random bytes, which no level
+// compresses, every level from 1 up takes about the same. bench/png_levels.cpp prints the
+// figures for every level.
 inline constexpr int kPngCompressionLevel = 1;
 
 // "png" for a path named .png (in any case), otherwise "bmp": the name decides the format.
