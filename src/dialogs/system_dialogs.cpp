@@ -129,6 +129,30 @@ public:
         , mMaxFile(maxFile)
     { }
 
+    // The extension given to a typed name that has none. In a save dialog the chosen filter's
+    // own extension is given instead when the filter stands for one ("*.png"), as the system's
+    // save dialog does, so a name typed under "PNG Pictures" becomes a .png file.
+    // Call once the accept mode and the filters are set.
+    void SetDefaultExtension(const QString& extension)
+    {
+        mDefaultExtension = extension;
+        setDefaultSuffix(extension);
+        if (acceptMode() != QFileDialog::AcceptSave || extension.isEmpty())
+            return;
+        // Followed as the filter changes, not only on OK: the dialog picks the file a typed
+        // name stands for as it is typed.
+        // The filter as given, patterns and all: the box shows only its name.
+        auto* combo = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto follow = [this, combo] {
+            const QString filter
+                = combo ? nameFilters().value(combo->currentIndex()) : selectedNameFilter();
+            setDefaultSuffix(FilterExtension(filter, mDefaultExtension));
+        };
+        if (combo)
+            connect(combo, &QComboBox::currentIndexChanged, this, follow);
+        follow();
+    }
+
     void accept() override
     {
         const QStringList files = ChosenFiles(*this, fileMode() == QFileDialog::ExistingFiles);
@@ -172,8 +196,28 @@ public:
 private:
     void Refuse(const QString& message) { QMessageBox::warning(this, windowTitle(), message); }
 
+    // The one extension a name filter "name (*.ext)" stands for, or `fallback`.
+    static QString FilterExtension(const QString& filter, const QString& fallback)
+    {
+        const qsizetype open = filter.lastIndexOf(u'(');
+        const qsizetype close = filter.lastIndexOf(u')');
+        if (open < 0 || close < open)
+            return fallback;
+        const QStringList patterns
+            = filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+        if (patterns.size() != 1 || !patterns.first().startsWith(QLatin1String("*.")))
+            return fallback;
+        const QString extension = patterns.first().mid(2);
+        for (const QChar c : extension) {
+            if (!c.isLetterOrNumber() && c != u'_')
+                return fallback;
+        }
+        return extension.isEmpty() ? fallback : extension;
+    }
+
     quint32 mFlags;
     quint32 mMaxFile;
+    QString mDefaultExtension;
 };
 
 bool ShowFileDialog(OpenFileName& ofn, bool save)
@@ -207,7 +251,7 @@ bool ShowFileDialog(OpenFileName& ofn, bool save)
             = ofn.filterIndex >= 1 && ofn.filterIndex <= filters.size() ? ofn.filterIndex - 1 : 0;
         dlg.selectNameFilter(filters[index]);
     }
-    dlg.setDefaultSuffix(UpToNull(ofn.defaultExtension).trimmed());
+    dlg.SetDefaultExtension(UpToNull(ofn.defaultExtension).trimmed());
 
     const QString folder = UpToNull(ofn.initialDir);
     if (!folder.isEmpty() && QFileInfo(folder).isDir())

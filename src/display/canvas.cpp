@@ -3,6 +3,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "picture_file.h"
+#include "picture_format.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -334,6 +335,7 @@ Error Canvas::SaveImage(const QString& path, QString* detail, const char* format
     if (!file.Open(&why))
         return Fail(detail, Error::CannotWrite, why);
     QImageWriter writer(file.Device(), format);
+    PreparePictureWriter(writer);
     if (!writer.write(mImage)) {
         const QString device = file.Device()->errorString();
         return Fail(detail, Error::CannotWrite, device.isEmpty() ? writer.errorString() : device);

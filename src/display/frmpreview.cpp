@@ -1,11 +1,37 @@
 #include "frmpreview.h"
 
+#include "picturemimedata.h"
 #include "twips.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDrag>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+// A fresh path for the PNG file that a drag of the picture offers. The files stay while the
+// program runs (a file manager may copy one after the drop has ended) and go with it.
+QString PictureDragFile()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tintscribe-XXXXXX"));
+    static int drags = 0;
+    if (!folder.isValid())
+        return {};
+    const QString dragFolder = folder.filePath(QString::number(++drags));
+    if (!QDir().mkpath(dragFolder))
+        return {};
+    return dragFolder + QStringLiteral("/tintscribe-picture.png");
+}
+
+} // namespace
 
 frmPreview::frmPreview(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -24,6 +50,15 @@ frmPreview::frmPreview(QWidget* parent)
     connect(Picture1, &PictureBox::Resized, this, &frmPreview::Picture1_Resize);
     Picture1->canvas().SetOuterSize(13452, 9372);
     Picture1_Resize();
+
+    mnuCopyPicture = new QAction(QStringLiteral("&Copy Picture"), this);
+    mnuCopyPicture->setObjectName(QStringLiteral("mnuCopyPicture"));
+    mnuCopyPicture->setShortcut(QKeySequence::Copy);
+    connect(mnuCopyPicture, &QAction::triggered, this, &frmPreview::CopyPicture);
+    addAction(mnuCopyPicture); // Ctrl+C anywhere in the window
+    mnuDragPictureOut = new QAction(QStringLiteral("&Drag Picture Out"), this);
+    mnuDragPictureOut->setObjectName(QStringLiteral("mnuDragPictureOut"));
+    connect(mnuDragPictureOut, &QAction::triggered, this, &frmPreview::ArmPictureDrag);
 }
 
 frmPreview::~frmPreview() { Unload(); }
@@ -81,23 +116,126 @@ void frmPreview::MouseMove(QPointF position)
     QCoreApplication::processEvents();
 }
 
-void frmPreview::MouseUp() { mDragging = false; }
+void frmPreview::MouseUp()
+{
+    mDragging = false;
+    // A click that never became a drag ends the armed state too.
+    if (mPictureDragPending)
+        DisarmPictureDrag();
+}
 
-void frmPreview::mousePressEvent(QMouseEvent* event) { MouseDown(event->position()); }
+void frmPreview::CopyPicture()
+{
+    QGuiApplication::clipboard()->setMimeData(new PictureMimeData(canvas().Image()));
+}
 
-void frmPreview::mouseMoveEvent(QMouseEvent* event) { MouseMove(event->position()); }
+void frmPreview::ArmPictureDrag()
+{
+    mPictureDragArmed = true;
+    Picture1->setCursor(Qt::OpenHandCursor);
+}
+
+void frmPreview::DisarmPictureDrag()
+{
+    mPictureDragArmed = false;
+    mPictureDragPending = false;
+    Picture1->unsetCursor();
+}
+
+bool frmPreview::PictureDragPress(const QMouseEvent* event)
+{
+    const bool wanted = event->button() == Qt::LeftButton
+        && (mPictureDragArmed || event->modifiers().testFlag(Qt::ControlModifier));
+    if (!wanted)
+        return false;
+    mPictureDragPending = true;
+    mPictureDragFrom = event->position().toPoint();
+    return true;
+}
+
+bool frmPreview::PictureDragMove(const QMouseEvent* event)
+{
+    if (!mPictureDragPending)
+        return false;
+    const QPoint position = event->position().toPoint();
+    if ((position - mPictureDragFrom).manhattanLength() >= QApplication::startDragDistance())
+        StartPictureDrag(mPictureDragFrom);
+    return true;
+}
+
+void frmPreview::StartPictureDrag(QPoint hotSpot)
+{
+    DisarmPictureDrag();
+    const QImage& picture = canvas().Image();
+    auto* data = new PictureMimeData(picture);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString file = PictureDragFile();
+    if (!file.isEmpty() && canvas().SaveImage(file, nullptr, "png") == tintscribe::Error::None)
+        data->setUrls({ QUrl::fromLocalFile(file) });
+    QGuiApplication::restoreOverrideCursor();
+
+    // Qt lets the drag go when it has ended. It is not ours: a drop on the main window starts a
+    // run there, which discards this window, maybe before the drag has returned.
+    auto* drag = new QDrag(qApp);
+    drag->setMimeData(data);
+    // A small likeness under the pointer, the grabbed point where it was grabbed.
+    constexpr int kLikeness = 96;
+    const QImage likeness = picture.width() > kLikeness || picture.height() > kLikeness
+        ? picture.scaled(kLikeness, kLikeness, Qt::KeepAspectRatio, Qt::FastTransformation)
+        : picture;
+    drag->setPixmap(QPixmap::fromImage(likeness));
+    if (picture.width() > 0 && picture.height() > 0)
+        drag->setHotSpot(QPoint(hotSpot.x() * likeness.width() / picture.width(),
+            hotSpot.y() * likeness.height() / picture.height()));
+    emit PictureDragStarting(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction); // nothing of this window is used after it
+}
+
+void frmPreview::mousePressEvent(QMouseEvent* event)
+{
+    if (!PictureDragPress(event))
+        MouseDown(event->position());
+}
+
+void frmPreview::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!PictureDragMove(event))
+        MouseMove(event->position());
+}
 
 void frmPreview::mouseReleaseEvent(QMouseEvent*) { MouseUp(); }
+
+void frmPreview::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu takes the mouse: the button that opened it is let go over the menu.
+    mDragging = false;
+    mPictureDragPending = false;
+    QMenu menu(this);
+    menu.addAction(mnuCopyPicture);
+    menu.addAction(mnuDragPictureOut);
+    menu.exec(event->globalPos());
+}
+
+void frmPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && mPictureDragArmed) {
+        DisarmPictureDrag();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 bool frmPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Picture1) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            MouseDown(static_cast<QMouseEvent*>(event)->position());
+            if (!PictureDragPress(static_cast<QMouseEvent*>(event)))
+                MouseDown(static_cast<QMouseEvent*>(event)->position());
             return true;
         case QEvent::MouseMove:
-            MouseMove(static_cast<QMouseEvent*>(event)->position());
+            if (!PictureDragMove(static_cast<QMouseEvent*>(event)))
+                MouseMove(static_cast<QMouseEvent*>(event)->position());
             return true;
         case QEvent::MouseButtonRelease:
             MouseUp();

@@ -4,9 +4,17 @@
 
 #include <QWidget>
 
+class QAction;
+class QMimeData;
+
 // The preview: a fixed tool window that always fits its canvas `Picture1` and can be dragged by
 // the picture. The main window makes a fresh one for every run; closing or discarding it throws
 // the picture away, which it announces with Unloaded().
+//
+// The picture goes out of it the usual ways: Ctrl+C or "Copy Picture" in its context menu puts
+// it on the clipboard, and a drag with Ctrl held, or one started after "Drag Picture Out" in the
+// context menu, carries it to another program as image data and as a PNG file. A plain drag
+// moves the window, as ever.
 class frmPreview : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +29,19 @@ public:
     float mDragY = 0;
     bool mDragging = false;
 
+    QAction* mnuCopyPicture = nullptr;
+    QAction* mnuDragPictureOut = nullptr;
+
+    // Puts the picture on the clipboard (PNG and bitmap).
+    void CopyPicture();
+    // The next drag on the picture carries it out instead of moving the window.
+    void ArmPictureDrag();
+    bool IsPictureDragArmed() const { return mPictureDragArmed; }
+
 signals:
     void Unloaded();
+    // A drag of the picture is starting, carrying `data` (the drag owns it).
+    void PictureDragStarting(const QMimeData* data);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,6 +49,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -38,7 +59,16 @@ private:
     void MouseMove(QPointF position);
     void MouseUp();
     void Unload();
+    // A press that may become a drag of the picture: with Ctrl held, or once armed.
+    bool PictureDragPress(const QMouseEvent* event);
+    // True when the pointer went past the drag distance and the picture drag was made.
+    bool PictureDragMove(const QMouseEvent* event);
+    void StartPictureDrag(QPoint hotSpot);
+    void DisarmPictureDrag();
 
     bool mUnloaded = false;
     bool mCentred = false;
+    bool mPictureDragArmed = false;
+    bool mPictureDragPending = false;
+    QPoint mPictureDragFrom; // pixels of the canvas
 };

@@ -32,7 +32,10 @@ void DecodingRun::Run()
     Canvas& canvas = f.Preview()->canvas();
     canvas.Clear();
     QString detail;
-    if (const Error error = canvas.SetPictureFromFile(mPath, &detail); error != Error::None) {
+    const Error error = mBytes ? canvas.SetPictureFromData(*mBytes, &detail)
+                               : canvas.SetPictureFromFile(mPath, &detail);
+    mBytes.reset(); // the canvas holds the picture now
+    if (error != Error::None) {
         Fail(Phrase(error), detail);
         return;
     }
@@ -115,7 +118,10 @@ void DecodingRun::Fail(const QString& what, const QString& detail)
     if (f.InputText() != mOldText)
         f.txtInput->setPlainText(mOldText);
     f.unsetCursor();
-    f.ShowFailure(mPath, what, detail);
+    if (mSourceName.isEmpty())
+        f.ShowFailure(mPath, what, detail);
+    else
+        f.ShowFailureOf(mSourceName, what, detail);
     f.mBusy = false;
     emit f.RunFinished();
 }

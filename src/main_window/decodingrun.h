@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 class frmMain;
 
@@ -16,6 +19,13 @@ public:
         , mPath(std::move(path))
     {
     }
+    // A picture that is no file (one pasted from the clipboard): its file's bytes, read by the
+    // same rules as a file, and what the messages call it ("The pasted picture").
+    DecodingRun(frmMain& form, QByteArray pictureBytes, QString sourceName)
+        : mForm(form)
+        , mBytes(std::move(pictureBytes))
+        , mSourceName(std::move(sourceName))
+    { }
     void Run();
 
 private:
@@ -25,6 +35,8 @@ private:
 
     frmMain& mForm;
     QString mPath;
+    std::optional<QByteArray> mBytes;
+    QString mSourceName;
     QString mOldText;
     QString mOldResolution;
     QString mOldOffset;

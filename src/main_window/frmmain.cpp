@@ -8,6 +8,9 @@
 #include "frmpreview.h"
 #include "inputbox.h"
 #include "number_conversion.h"
+#include "pastesupport.h"
+#include "picture_format.h"
+#include "rememberedfolders.h"
 #include "text_codec.h"
 #include "textbytecounter.h"
 #include "twips.h"
@@ -52,6 +55,7 @@ frmMain::frmMain(QWidget* parent)
     setFixedSize(Twips::ToPixels(3744, 6504, this));
     BuildControls();
     new DropSupport(*this); // files dropped on the window and the input box
+    new PasteSupport(*this); // pictures pasted from the clipboard
 }
 
 frmMain::~frmMain()
@@ -284,22 +288,27 @@ void frmMain::tmrAddTime_Timer() { mSeconds += 1; }
 
 namespace {
 
-// The file types Load! and Save! offer. The bitmap filter comes first; the loader also reads
-// PNG pictures, which the open dialog offers as a second choice.
+// The file types Load! and Save! offer. The bitmap filter comes first and is the default; the
+// loader also reads PNG pictures, and Save! writes one for a name that ends in .png.
 struct PictureFilters {
     BoundedArray<QString> names;
     BoundedArray<QString> types;
 };
 
-PictureFilters BitmapFilters(bool withAllPictures)
+PictureFilters LoadFilters()
 {
-    if (!withAllPictures)
-        return { BoundedArray<QString>(1, { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)") }),
-            BoundedArray<QString>(1, { QStringLiteral("*.bmp") }) };
     return { BoundedArray<QString>(1,
                  { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
                      QStringLiteral("All Pictures (*.bmp *.png)") }),
         BoundedArray<QString>(1, { QStringLiteral("*.bmp"), QStringLiteral("*.bmp;*.png") }) };
+}
+
+PictureFilters SaveFilters()
+{
+    return { BoundedArray<QString>(1,
+                 { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
+                     QStringLiteral("PNG Pictures (*.png)") }),
+        BoundedArray<QString>(1, { QStringLiteral("*.bmp"), QStringLiteral("*.png") }) };
 }
 
 bool IsChosen(const QString& path) { return !path.isEmpty() && path != QLatin1String("Error"); }
@@ -313,18 +322,22 @@ void frmMain::cmdSave_Click()
         return;
     }
     setCursor(Qt::WaitCursor);
-    const PictureFilters filters = BitmapFilters(false);
+    const PictureFilters filters = SaveFilters();
     mDialog->SetOSPHideReadOnly(true);
     mDialog->SetOSPPathMustExist(true);
     mDialog->SetOSPPromptIfExists(true);
     // Left over from an earlier Load!, this would allow saving only over existing files.
     mDialog->SetOSPFileMustExist(false);
-    mDialog->ShowSave(this, QString(), QString(), filters.names, filters.types, 1,
-        QStringLiteral(".bmp"), QStringLiteral("Save Encoded Picture"));
+    using RememberedFolders::Command;
+    mDialog->ShowSave(this, QString(), RememberedFolders::FolderFor(Command::Save), filters.names,
+        filters.types, 1, QStringLiteral(".bmp"), QStringLiteral("Save Encoded Picture"));
     const QString path = mDialog->OSRPathFile();
+    if (IsChosen(path))
+        RememberedFolders::Remember(Command::Save, path);
     if (IsChosen(path) && mPreview) {
         QString detail;
-        const tintscribe::Error error = mPreview->canvas().SaveImage(path, &detail);
+        const tintscribe::Error error
+            = mPreview->canvas().SaveImage(path, &detail, PictureFormatForPath(path).constData());
         if (error != tintscribe::Error::None) {
             unsetCursor();
             ShowFailure(path, QString::fromUtf8(tintscribe::ErrorMessage(error)), detail);
@@ -338,17 +351,20 @@ void frmMain::cmdLoad_Click()
     if (mBusy)
         return;
     setCursor(Qt::WaitCursor);
-    const PictureFilters filters = BitmapFilters(true);
+    const PictureFilters filters = LoadFilters();
     mDialog->SetOSPFileMustExist(true);
     mDialog->SetOSPHideReadOnly(true);
     mDialog->SetOSPPathMustExist(true);
-    mDialog->ShowOpen(this, QString(), QString(), filters.names, filters.types, 1,
-        QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
+    using RememberedFolders::Command;
+    mDialog->ShowOpen(this, QString(), RememberedFolders::FolderFor(Command::Load), filters.names,
+        filters.types, 1, QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
     const QString path = mDialog->OSRPathFile();
-    if (IsChosen(path))
+    if (IsChosen(path)) {
+        RememberedFolders::Remember(Command::Load, path);
         DecodePicture(path); // restores the pointer when it ends
-    else
+    } else {
         unsetCursor();
+    }
 }
 
 void frmMain::DecodePicture(const QString& path)
@@ -356,6 +372,13 @@ void frmMain::DecodePicture(const QString& path)
     if (mBusy)
         return;
     DecodingRun(*this, path).Run();
+}
+
+void frmMain::DecodePictureData(const QByteArray& bytes, const QString& sourceName)
+{
+    if (mBusy)
+        return;
+    DecodingRun(*this, bytes, sourceName).Run();
 }
 
 frmPreview* frmMain::Preview()
@@ -400,7 +423,12 @@ bool frmMain::DoEvents()
 
 void frmMain::ShowFailure(const QString& path, const QString& what, const QString& detail)
 {
-    QString text = QStringLiteral("The file \u201c%1\u201d %2.").arg(path, what);
+    ShowFailureOf(QStringLiteral("The file \u201c%1\u201d").arg(path), what, detail);
+}
+
+void frmMain::ShowFailureOf(const QString& source, const QString& what, const QString& detail)
+{
+    QString text = QStringLiteral("%1 %2.").arg(source, what);
     if (!detail.isEmpty())
         text += QStringLiteral("\n\n%1").arg(detail);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok,

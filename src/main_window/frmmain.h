@@ -30,6 +30,9 @@ public:
 
     // Decodes a picture file into the input box and settings, showing it in the preview.
     void DecodePicture(const QString& path);
+    // The same for a picture that is no file: its file's bytes, and what messages call it
+    // ("The pasted picture").
+    void DecodePictureData(const QByteArray& bytes, const QString& sourceName);
 
     // The command-line text as a picture path: surrounding double quotes removed.
     static QString PathFromCommandLine(const QString& commandLine);
@@ -97,6 +100,8 @@ private:
     // Lets pending events run once; false when the window was closed meanwhile.
     bool DoEvents();
     void ShowFailure(const QString& path, const QString& what, const QString& detail);
+    // The same for a source that is no file: "`source` `what`."
+    void ShowFailureOf(const QString& source, const QString& what, const QString& detail);
     // The question behind STOP!, `done` saying how far the run is ("42% done"); true for Yes.
     bool ConfirmStop(const QString& done);
 

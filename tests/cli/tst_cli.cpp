@@ -246,7 +246,8 @@ void TestCli::sameAsWindow_data()
     QTest::newRow("resolution 50, png") << Sample(7) << 50 << 1 << "w4.png";
 }
 
-// The tool's file holds exactly the pixels the window's walk paints on its canvas.
+// The tool's file holds exactly the pixels the window's walk paints on its canvas, written as
+// the window writes them.
 void TestCli::sameAsWindow()
 {
     QFETCH(QByteArray, text);
@@ -271,6 +272,18 @@ void TestCli::sameAsWindow()
                                      .arg(window.pixel(x, y), 8, 16)));
         }
     }
+    // And byte for byte the file Save! writes of that picture (PNG at the same level), but for
+    // the dots per inch that a file records, which follow the screen.
+    const QImage written(Path(picture));
+    QImage same = window;
+    same.setDotsPerMeterX(written.dotsPerMeterX());
+    same.setDotsPerMeterY(written.dotsPerMeterY());
+    Canvas saved;
+    saved.SetPicture(same);
+    const QString savedPath = Path(QStringLiteral("saved-") + picture);
+    QVERIFY(saved.SaveImage(savedPath, nullptr, QFileInfo(picture).suffix().toLatin1().constData())
+        == Error::None);
+    QCOMPARE(ReadFile(Path(picture)), ReadFile(savedPath));
 }
 
 void TestCli::failures_data()

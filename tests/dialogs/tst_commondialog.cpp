@@ -43,6 +43,8 @@ private slots:
     void chosenFileIsSplitIntoParts();
     void newFileHasNoShortForm();
     void defaultExtensionIsAppended();
+    void chosenFilterGivesItsExtension_data();
+    void chosenFilterGivesItsExtension();
     void cancelGivesErrorEverywhere_data();
     void cancelGivesErrorEverywhere();
     void multipleSelection_data();
@@ -253,6 +255,42 @@ void TstFileDialogs::defaultExtensionIsAppended()
         Strings(1, { "*.bmp" }), 1, ".bmp", "Save Encoded Picture"));
     QCOMPARE(dialog.OSRPathFile(), Path("drawing.bmp"));
     QCOMPARE(dialog.OSRExtension(), QStringLiteral("bmp"));
+}
+
+void TstFileDialogs::chosenFilterGivesItsExtension_data()
+{
+    QTest::addColumn<int>("filter"); // 0-based: bitmap, PNG, both
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("PNG filter") << 1 << "drawing"
+                                << "drawing.png";
+    QTest::newRow("bitmap filter") << 0 << "drawing"
+                                   << "drawing.bmp";
+    QTest::newRow("a filter of two types: the default") << 2 << "drawing"
+                                                        << "drawing.bmp";
+    QTest::newRow("PNG filter beside picture.bmp") << 1 << "picture"
+                                                   << "picture.png";
+    QTest::newRow("a typed extension stays") << 1 << "notes.txt"
+                                             << "notes.txt";
+}
+
+// A name typed without an extension takes the extension of the filter chosen for it, when that
+// filter stands for one type.
+void TstFileDialogs::chosenFilterGivesItsExtension()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) {
+        dlg->selectNameFilter(dlg->nameFilters().at(filter));
+        TypeAndAccept(dlg, Path(typed));
+    });
+    CommonDialog dialog;
+    QVERIFY(dialog.ShowSave(nullptr, {}, mDir.path(),
+        Strings(1, { kBitmapName, "PNG Pictures", "All Pictures" }), // the types only below
+        Strings(1, { "*.bmp", "*.png", "*.bmp;*.png" }), 1, ".bmp", "Save Encoded Picture"));
+    QCOMPARE(dialog.OSRPathFile(), Path(chosen));
+    QCOMPARE(dialog.FileRecord().filterIndex, quint32(filter + 1));
 }
 
 void TstFileDialogs::cancelGivesErrorEverywhere_data()

@@ -41,6 +41,7 @@ private:
     void Load(const QString& path);
     static QByteArray Contents(const QString& path);
 
+    TemporaryUserSettings mSettings;
     frmMain* mWindow = nullptr;
     QTemporaryDir mDir;
 };
@@ -113,17 +114,22 @@ void TestLoadSave::dialogsAsked()
     Generate(QStringLiteral("abc"));
     QString title;
     QStringList filters;
+    QString selected;
     Qt::CursorShape pointer = Qt::ArrowCursor;
     WhenShown<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
         filters = d->nameFilters();
+        selected = d->selectedNameFilter();
         pointer = mWindow->cursor().shape();
         Reject(d);
     });
     mWindow->cmdSave->click();
     QCOMPARE(title, QStringLiteral("Save Encoded Picture"));
-    QCOMPARE(filters.size(), 1);
+    QCOMPARE(filters.size(), 2);
     QVERIFY(filters.first().startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
+    QVERIFY(filters.last().startsWith(QStringLiteral("PNG Pictures (*.png)")));
+    QVERIFY2(
+        selected.startsWith(QStringLiteral("Tintscribe Bitmap Pictures")), qPrintable(selected));
     QCOMPARE(pointer, Qt::WaitCursor);
 
     WhenShown<QFileDialog>([&](QFileDialog* d) {

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -55,6 +57,22 @@ private:
 
     QMessageBox::StandardButton mAnswer;
     QTimer mTimer;
+};
+
+// Points the user's settings (the window's remembered folders, and the file dialog's own) at a
+// folder of the test's for as long as it lives, so that no test reads or changes the settings of
+// whoever runs it.
+class TemporaryUserSettings {
+public:
+    TemporaryUserSettings()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mFolder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mFolder.path());
+    }
+    QString Path() const { return mFolder.path(); }
+
+private:
+    QTemporaryDir mFolder;
 };
 
 // A block picture of `bytes`, as the window would make it.

@@ -1,0 +1,156 @@
+// Sizes and save times of a block picture written as a bitmap and as PNG at every zlib level,
+// for an English text and for random bytes, each of 1 MB and 30 MB at resolution 1. The level
+// the program uses (kPngCompressionLevel) is picked from these figures: a PNG save should cost
+// at most about twice the bitmap's.
+//
+//   png_levels ENGLISH_TEXT [REPEATS, default 3]
+//
+// ENGLISH_TEXT is any plain English text; it is repeated or cut to each size. Every write goes
+// through a QSaveFile in a temporary folder, as Save! writes; the time is the best of REPEATS.
+
+#include "block_walk.h"
+#include "canvas.h"
+#include "picture_format.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace tintscribe;
+
+namespace {
+
+std::vector<std::uint8_t> English(const QByteArray& source, std::size_t bytes)
+{
+    std::vector<std::uint8_t> text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        const std::size_t take = std::min<std::size_t>(bytes - text.size(), source.size());
+        text.insert(text.end(), source.begin(), source.begin() + static_cast<qsizetype>(take));
+    }
+    return text;
+}
+
+// Bytes 0 ... 254: a block picture cannot carry 255.
+std::vector<std::uint8_t> Random(std::size_t bytes)
+{
+    std::mt19937 generator(12345);
+    std::uniform_int_distribution<int> byte(0, 254);
+    std::vector<std::uint8_t> text(bytes);
+    for (auto& b : text)
+        b = static_cast<std::uint8_t>(byte(generator));
+    return text;
+}
+
+void Encode(Canvas& canvas, const std::vector<std::uint8_t>& text)
+{
+    const auto length = static_cast<std::int64_t>(text.size());
+    const std::int64_t side = BlockEncoder::PictureSidePixels(length, 1);
+    canvas.Clear();
+    canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
+    BlockEncoder(canvas, text, 1, 0).Run();
+}
+
+// Writes as Canvas::SaveImage does, with the PNG's zlib level given (-1: Qt's default).
+bool Write(const QImage& image, const QString& path, const char* format, int level)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    if (level >= 0)
+        writer.setCompression(PngCompressionSetting(level));
+    return writer.write(image) && file.flush() && file.commit();
+}
+
+struct Figure {
+    double seconds = 0;
+    qint64 bytes = 0;
+};
+
+template <typename WriteOnce> Figure Measure(const QString& path, int repeats, WriteOnce write)
+{
+    Figure figure;
+    figure.seconds = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        QFile::remove(path);
+        QElapsedTimer timer;
+        timer.start();
+        if (!write()) {
+            std::fprintf(stderr, "writing %s failed\n", qPrintable(path));
+            return {};
+        }
+        figure.seconds = std::min(figure.seconds, timer.nsecsElapsed() / 1e9);
+    }
+    figure.bytes = QFile(path).size();
+    return figure;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: png_levels ENGLISH_TEXT [REPEATS]\n");
+        return 2;
+    }
+    QFile source(QString::fromLocal8Bit(argv[1]));
+    if (!source.open(QIODevice::ReadOnly) || source.size() == 0) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    QByteArray english = source.readAll();
+    english.replace('\xff', ' ');
+    const int repeats = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 3;
+    QTemporaryDir dir;
+
+    struct Input {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::size_t mb = 1000 * 1000;
+    const Input inputs[] = {
+        { "English 1 MB", English(english, 1 * mb) },
+        { "random 1 MB", Random(1 * mb) },
+        { "English 30 MB", English(english, 30 * mb) },
+        { "random 30 MB", Random(30 * mb) },
+    };
+
+    std::printf("%-14s %-10s %12s %9s %10s %9s\n", "text", "format", "bytes", "seconds", "x bitmap",
+        "x size");
+    for (const Input& input : inputs) {
+        Canvas canvas;
+        Encode(canvas, input.bytes);
+        const QImage& image = canvas.Image();
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        const Figure bitmap = Measure(path, repeats, [&] { return Write(image, path, "bmp", -1); });
+        auto row = [&](const char* format, const Figure& f) {
+            std::printf("%-14s %-10s %12lld %9.3f %10.2f %9.3f\n", input.name, format,
+                static_cast<long long>(f.bytes), f.seconds, f.seconds / bitmap.seconds,
+                static_cast<double>(f.bytes) / static_cast<double>(bitmap.bytes));
+        };
+        row("bmp", bitmap);
+        row("png Qt", Measure(path, repeats, [&] { return Write(image, path, "png", -1); }));
+        for (int level = 0; level <= 9; ++level) {
+            const QByteArray name = "png " + QByteArray::number(level);
+            row(name.constData(),
+                Measure(path, repeats, [&] { return Write(image, path, "png", level); }));
+        }
+        // What Save! writes: the level the program uses.
+        row("Save! png", Measure(path, repeats, [&] {
+            return canvas.SaveImage(path, nullptr, "png") == Error::None;
+        }));
+        std::fflush(stdout);
+    }
+    std::printf("the program's level: %d\n", kPngCompressionLevel);
+    return 0;
+}
