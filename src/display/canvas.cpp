@@ -140,6 +140,9 @@ Error Canvas::SetPictureFromInput(InputFile& input, QString* detail)
 
 Error Canvas::SetPictureFromData(const QByteArray& bytes, QString* detail)
 {
+    // Bytes from memory (a pasted picture) are no file that could be empty.
+    if (bytes.isEmpty())
+        return Fail(detail, Error::NotBmpOrPng, QStringLiteral("it holds no bytes"));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -133,9 +133,15 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
         colours = colours != 0 ? colours : qint64 { 1 } << layout.bits;
     else
         colours = 0;
-    // The reader reads the palette after the information header (after its first 40 bytes for
-    // v4 and v5), and the pixels from the declared offset when that lies further on.
-    layout.paletteEnd = kFileHeader + (infoSize >= 108 ? 40 : infoSize) + colours * entryBytes;
+    // The reader reads the palette after the whole information header (after the three channel
+    // masks that follow a header too short to hold them), and the pixels from the declared
+    // offset when that lies further on.
+    constexpr qint64 kBitfields = 3;
+    const qint64 masks = layout.compression == kBitfields && infoSize < 108
+            && (layout.bits == 16 || layout.bits == 32)
+        ? 12
+        : 0;
+    layout.paletteEnd = kFileHeader + infoSize + masks + colours * entryBytes;
     layout.pixelsAt = std::max<qint64>(Field32(head, 10), layout.paletteEnd);
     if (layout.RunLength())
         layout.pixelBytes = imageBytes;

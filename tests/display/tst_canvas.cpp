@@ -295,6 +295,9 @@ void TestCanvas::foundByFuzzing_data()
         // A bitmap whose 82-byte information header declares a picture too large: cut short when
         // its first 54 bytes came through a pipe, too large from the file.
         { "bmp_too_large_behind_long_header.bmp", Error::PictureTooLarge, "2 x 30464 pixels" },
+        // A v5 bitmap whose pixel offset points inside its own header: the reader takes the
+        // pixels after the header, so a stream must be read that far too.
+        { "bmp_v5_offset_inside_header.bmp", Error::None, "" },
         // A PNG chunk whose length says 2.7 GB: refused as cut short from a file, and as larger
         // than any picture file when the same bytes came through a pipe.
         { "png_chunk_length_past_2gib.png", Error::CutShort,
