@@ -156,6 +156,13 @@ QImage NewImage(int width, int height)
     return QImage(width, height, QImage::Format_RGB32);
 }
 
+// Otherwise an image states the screen's resolution, or a default where there is none.
+void StampResolution(QImage& image)
+{
+    image.setDotsPerMeterX(kPixelsPerMetre);
+    image.setDotsPerMeterY(kPixelsPerMetre);
+}
+
 } // namespace
 
 Canvas::Canvas(QObject* parent)
@@ -163,6 +170,7 @@ Canvas::Canvas(QObject* parent)
     , mImage(1, 1, QImage::Format_RGB32)
 {
     mImage.fill(Qt::white);
+    StampResolution(mImage);
 }
 
 void Canvas::Clear()
@@ -257,6 +265,7 @@ void Canvas::SetPicture(const QImage& image)
     else
         mImage = image;
     mImage = std::move(mImage).convertToFormat(QImage::Format_RGB32);
+    StampResolution(mImage);
     if (mImage.size() != old)
         emit Resized();
     emit Changed();
@@ -274,6 +283,7 @@ void Canvas::Resize(int widthPixels, int heightPixels)
     const int bytes = std::min(widthPixels, mImage.width()) * 4;
     for (int y = 0; y < rows; ++y)
         std::copy_n(mImage.constScanLine(y), bytes, resized.scanLine(y));
+    StampResolution(resized);
     mImage = std::move(resized);
     emit Resized();
 }
