@@ -26,6 +26,9 @@
 
 namespace {
 
+// How long after a run the window manager may still be carrying out what the run asked of it.
+constexpr std::chrono::milliseconds kSettling(2000);
+
 // A small block picture of our own: a header block, data blocks and fill (packaging/icons, the
 // same files the icon theme gets).
 QIcon AppIcon()
@@ -135,6 +138,10 @@ void frmMain::BuildControls()
     cmdSave->setEnabled(false);
     cmdLoad = button("cmdLoad", QStringLiteral("Load!"), 6000,
         QStringLiteral("Load and decode an encoded picture"));
+
+    mPlacing = new QTimer(this);
+    mPlacing->setInterval(50);
+    connect(mPlacing, &QTimer::timeout, this, &frmMain::PlacePreview);
 
     tmrAddTime = new QTimer(this);
     tmrAddTime->setObjectName(QStringLiteral("tmrAddTime"));
@@ -340,6 +347,7 @@ bool frmMain::PressDefaultButton()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+
     // Enter on a focused button presses that button.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -570,10 +578,25 @@ Canvas& frmMain::NewPreviewCanvas()
 
 void frmMain::ShowPreviewBeside()
 {
-    frmPreview* preview = Preview();
-    preview->show();
+    Preview()->show();
+    // The window manager frames the preview and puts our window back at its own pace; until it
+    // has, neither frame is where it ends up. For the next moments the preview is placed again
+    // whenever it is off (unless it is being dragged).
+    mPlacePreview.setRemainingTime(kSettling);
+    PlacePreview();
+    mPlacing->start();
+}
+
+void frmMain::PlacePreview()
+{
+    if (mPlacePreview.hasExpired())
+        mPlacing->stop();
+    if (!mPreview || !mPreview->isVisible() || mPreview->mDragging)
+        return;
     const QRect main = frameGeometry();
-    preview->move(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
+    const QPoint wanted(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
+    if (mPreview->frameGeometry().topLeft() != wanted)
+        mPreview->move(wanted);
 }
 
 void frmMain::ShowInFront()
@@ -581,7 +604,6 @@ void frmMain::ShowInFront()
     // A window manager carries out requests at its own pace: the minimize asked at the start of
     // a short run may come after this restore. A minimize reported in the next moments is that
     // one, and is undone.
-    constexpr std::chrono::milliseconds kSettling(2000);
     mKeepInFront.setRemainingTime(kSettling);
     BackInFront();
 }

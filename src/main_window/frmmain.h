@@ -133,6 +133,8 @@ private:
     void ShowFailure(const QString& path, const QString& what, const QString& detail);
     void InputContentsChange(int from, int charsRemoved, int charsAdded);
     void BackInFront();
+    // The preview's top at ours and its left 100 twips right of our right edge.
+    void PlacePreview();
 
     QPointer<frmPreview> mPreview;
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
@@ -147,8 +149,11 @@ private:
     // show needs.
     int mLaidOutWidth = 0;
     int mLabelsWidth = 0;
-    // Until then, a minimize reported by the window manager after a run is undone.
+    // Until then, a minimize reported by the window manager after a run is undone, and the
+    // preview is placed beside us again whenever it is off.
     QDeadlineTimer mKeepInFront;
+    QDeadlineTimer mPlacePreview;
+    QTimer* mPlacing = nullptr;
     bool mBusy = false;
     bool mClosing = false;
 };
