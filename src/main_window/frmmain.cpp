@@ -527,7 +527,10 @@ void frmMain::ShowBusyPointer()
 
 void frmMain::ShowWorking()
 {
-    showMinimized();
+    // Wayland lets a program minimize its window but never bring it back (only the user can):
+    // there the window stays as it is while the run works, its caption showing the progress.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        showMinimized();
     mStopRequested = false;
     ShowWorkingButtons(true);
 }

@@ -83,18 +83,20 @@ void TestDesktop::VerifyInFront(frmMain& w)
     QTest::qWait(800);
     QVERIFY(!w.isMinimized());
     QVERIFY(w.isVisible());
+    QVERIFY(w.windowHandle()->isExposed());
+    QVERIFY(w.Preview()->isVisible());
+    // Wayland gives the focus as the compositor sees fit, and places windows itself.
+    if (!IsX11())
+        return;
     QTRY_VERIFY(w.isActiveWindow());
     QVERIFY(w.isAncestorOf(QApplication::focusWidget()));
-    QVERIFY(w.Preview()->isVisible());
     if (HasWindowManager())
         QCOMPARE(WmState(&w), QStringLiteral("Normal"));
-    if (IsX11()) {
-        // The preview's frame: its top at the main window's, 100 twips right of its right edge.
-        const QRect main = w.frameGeometry();
-        QTRY_COMPARE(w.Preview()->frameGeometry().top(), main.top());
-        QCOMPARE(w.Preview()->frameGeometry().left(),
-            main.left() + main.width() + Twips::ToPixelsX(100, &w));
-    }
+    // The preview's frame: its top at the main window's, 100 twips right of its right edge.
+    const QRect main = w.frameGeometry();
+    QTRY_COMPARE(w.Preview()->frameGeometry().top(), main.top());
+    QCOMPARE(w.Preview()->frameGeometry().left(),
+        main.left() + main.width() + Twips::ToPixelsX(100, &w));
 }
 
 // The screen the test was started for. Qt lays windows out in device-independent pixels at 96
