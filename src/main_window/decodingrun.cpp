@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "errors.h"
 #include "frameclock.h"
+#include "hugepages.h"
 #include "progress.h"
 #include "runwindow.h"
 
@@ -51,7 +52,11 @@ void DecodingRun::Run()
     w.ShowWorking();
     w.ClearText();
     w.SetSettings(QString::fromStdString(header.resolutionText), QString::number(header.offset));
-    decoder.Reserve(count);
+    // The walk makes room for a whole row of blocks at a time, the marker's row too: room for
+    // one more row spares a copy of everything decoded when it reaches the marker.
+    const std::int64_t blocksPerRow = canvas.ScaleWidth() / (kTwipsPerPixel * header.resolution);
+    decoder.Reserve(count + 3 * (blocksPerRow + 1));
+    AdviseHugePages(decoder.Text().data(), decoder.Text().capacity());
 
     FrameClock frames(w.FramePeriod());
     const std::int64_t step = frames.Step(kStepBlocks);

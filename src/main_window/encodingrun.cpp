@@ -29,10 +29,8 @@ void EncodingRun::Run()
     const std::optional<RunWindow::EncodingInput> input = w.TakeEncodingInput();
     if (!input || !w.BeginRun())
         return;
-    const QByteArray& text = input->bytes;
-    const auto length = static_cast<std::int64_t>(text.size());
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(text.constData()), text.size());
+    const std::span<const std::uint8_t> bytes = input->bytes;
+    const auto length = static_cast<std::int64_t>(bytes.size());
 
     w.ShowBusyPointer();
     Canvas& canvas = w.NewPreviewCanvas();

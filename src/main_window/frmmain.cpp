@@ -213,8 +213,8 @@ QString frmMain::InputText() const
 
 QByteArray frmMain::InputBytes() const
 {
-    if (mHoldsDecodedBytes)
-        return QByteArray(mDecodedBytes.data(), static_cast<qsizetype>(mDecodedBytes.size()));
+    if (mDecodedBytes)
+        return QByteArray(mDecodedBytes->data(), static_cast<qsizetype>(mDecodedBytes->size()));
     // The paragraphs' separators are the line breaks.
     return TextCodec::ToBytes(txtInput->document()->toRawText(), mLineBreak);
 }
@@ -222,18 +222,17 @@ QByteArray frmMain::InputBytes() const
 void frmMain::InputContentsChange(int, int charsRemoved, int charsAdded)
 {
     // The first edit of a decoded text: from now on the box's text is what counts.
-    if (!mPuttingText && mHoldsDecodedBytes && (charsRemoved > 0 || charsAdded > 0)) {
-        mHoldsDecodedBytes = false;
-        std::string().swap(mDecodedBytes);
-    }
+    // A run that is encoding them keeps its own hold on them.
+    if (!mPuttingText && mDecodedBytes && (charsRemoved > 0 || charsAdded > 0))
+        mDecodedBytes.reset();
 }
 
 void frmMain::txtInput_Change()
 {
     if (mPuttingText)
         return; // the text is in place: counted once, below
-    mLength = mHoldsDecodedBytes ? static_cast<std::int64_t>(mDecodedBytes.size())
-                                 : mByteCounter->Bytes();
+    mLength
+        = mDecodedBytes ? static_cast<std::int64_t>(mDecodedBytes->size()) : mByteCounter->Bytes();
     UpdateSizeLabel();
     UpdateLengthLabel();
     CheckSettings();
@@ -636,7 +635,15 @@ std::optional<RunWindow::EncodingInput> frmMain::TakeEncodingInput()
     const auto offset = tintscribe::ToWholeNumber(txtOffset->text().toStdString());
     if (!cmdGenerate->isEnabled() || !resolution || !offset)
         return std::nullopt;
-    return EncodingInput { InputBytes(), *resolution, *offset };
+    if (mDecodedBytes) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(mDecodedBytes->data());
+        return EncodingInput { { data, mDecodedBytes->size() }, mDecodedBytes, *resolution,
+            *offset };
+    }
+    auto bytes = std::make_shared<const QByteArray>(InputBytes());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
+    return EncodingInput { { data, static_cast<std::size_t>(bytes->size()) }, bytes, *resolution,
+        *offset };
 }
 
 void frmMain::ClearText()
@@ -661,8 +668,7 @@ void frmMain::PutDecodedText(std::string bytes)
     mPuttingText = true;
     txtInput->setPlainText(text);
     mPuttingText = false;
-    mDecodedBytes = std::move(bytes);
-    mHoldsDecodedBytes = true;
+    mDecodedBytes = std::make_shared<const std::string>(std::move(bytes));
     txtInput_Change();
 }
 

@@ -140,8 +140,7 @@ private:
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
     std::int64_t mLength = 0;
     // The bytes of the last decoded text, kept while that text stands unedited in the box.
-    std::string mDecodedBytes;
-    bool mHoldsDecodedBytes = false;
+    std::shared_ptr<const std::string> mDecodedBytes;
     bool mPuttingText = false;
     TextCodec::LineBreak mLineBreak = TextCodec::LineBreak::Lf;
     std::chrono::nanoseconds mFramePeriod = std::chrono::milliseconds(10);

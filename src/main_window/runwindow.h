@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 class Canvas;
@@ -14,9 +16,11 @@ class Canvas;
 // or asks goes through here, so the runs need nothing else of the window.
 class RunWindow {
 public:
-    // The text and settings Generate! paints, taken as they are when it is pressed.
+    // The text and settings Generate! paints, taken as they are when it is pressed: the bytes,
+    // and what keeps them alive for the run whatever happens to the text meanwhile.
     struct EncodingInput {
-        QByteArray bytes;
+        std::span<const std::uint8_t> bytes;
+        std::shared_ptr<const void> owner;
         int resolution = 0;
         int offset = 0;
     };

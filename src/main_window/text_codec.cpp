@@ -1,5 +1,9 @@
 #include "text_codec.h"
 
+#include "hugepages.h"
+
+#include <cstring>
+
 namespace TextCodec {
 
 namespace {
@@ -77,6 +81,7 @@ QByteArray ToBytes(QStringView text, LineBreak style)
     QByteArray bytes;
     bytes.resize(static_cast<qsizetype>(Utf8Length(text, style)));
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    AdviseHugePages(out, static_cast<std::size_t>(bytes.size()));
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
     for (; p != end; ++p) {
@@ -150,10 +155,24 @@ QString FromBytes(std::string_view bytes)
     // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    AdviseHugePages(out, bytes.size() * sizeof(char16_t));
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     while (i < size) {
+        // Plain ASCII, which most texts are nearly all of, eight bytes at a time.
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080u)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = char16_t(p[i + k]);
+            out += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const unsigned char b = p[i];
         if (b < 0x80) {
             *out++ = char16_t(b);
