@@ -160,13 +160,21 @@ void BenchRuns(const QList<double>& sizes)
 }
 
 // Presses Esc from outside the run at random moments, as a person would, and times it until the
-// "Confirm Stop" box is shown; each question is answered No, so the run goes on.
+// "Confirm Stop" box is shown; each question is answered No, so the run goes on. A press while
+// the picture is still being read, before the run's first pass of events, waits for that pass
+// (loading and counting are not interrupted); it is reported apart.
 class EscapePresser : public QObject {
 public:
     explicit EscapePresser(frmMain& window)
         : mWindow(window)
     {
+        mClock.start();
         qApp->installEventFilter(this);
+        connect(&mPasses, &QTimer::timeout, this, [this] {
+            if (mWindow.IsBusy() && mFirstPass < 0)
+                mFirstPass = mClock.nsecsElapsed();
+        });
+        mPasses.start(0);
         mThread = QThread::create([this] {
             std::mt19937 random(12);
             std::uniform_int_distribution<int> pause(3, 40);
@@ -174,7 +182,7 @@ public:
                 QThread::msleep(static_cast<unsigned long>(pause(random)));
                 if (mWindow.IsBusy() && !mAsking) {
                     mAsking = true;
-                    mPressed.start();
+                    mPressedAt = mClock.nsecsElapsed();
                     QMetaObject::invokeMethod(qApp, [this] {
                         mWindow.showNormal();
                         mWindow.activateWindow();
@@ -191,14 +199,18 @@ public:
         mThread->wait();
         delete mThread;
     }
-    QList<double> latencies;
+    // Milliseconds from the press to the box, for presses during the blocks and before them.
+    QList<double> duringBlocks, beforeFirstPass;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                latencies << Seconds(mPressed) * 1e3;
+                const qint64 pressed = mPressedAt;
+                const double latency = (mClock.nsecsElapsed() - pressed) / 1e6;
+                (mFirstPass >= 0 && pressed >= mFirstPass ? duringBlocks : beforeFirstPass)
+                    << latency;
                 QTimer::singleShot(0, box, [this, box] {
                     box->button(QMessageBox::No)->click();
                     mAsking = false;
@@ -211,7 +223,10 @@ protected:
 private:
     frmMain& mWindow;
     QThread* mThread = nullptr;
-    QElapsedTimer mPressed;
+    QElapsedTimer mClock;
+    QTimer mPasses;
+    qint64 mFirstPass = -1;
+    std::atomic<qint64> mPressedAt { 0 };
     std::atomic<bool> mStop { false };
     std::atomic<bool> mAsking { false };
 };
@@ -225,23 +240,28 @@ void BenchEscape(double mb)
     window.show();
     window.txtInput->setPlainText(QString::fromUtf8(bytes));
     const QString path = dir.filePath(QStringLiteral("escape.bmp"));
-    QList<double> encoding, decoding;
-    for (int i = 0; i < 5; ++i) {
+    QList<double> encoding, preparing, decoding, loading;
+    for (int i = 0; i < 8; ++i) {
         {
             EscapePresser presser(window);
             window.cmdGenerate->click();
-            encoding << presser.latencies;
+            encoding << presser.duringBlocks;
+            preparing << presser.beforeFirstPass;
         }
         window.Preview()->canvas().SaveImage(path);
         {
             EscapePresser presser(window);
             window.DecodePicture(path);
-            decoding << presser.latencies;
+            decoding << presser.duringBlocks;
+            loading << presser.beforeFirstPass;
         }
+        window.txtInput->setPlainText(QString::fromUtf8(bytes)); // typed, for the next Generate!
     }
-    for (const auto& [name, values] :
-        { std::pair { "Generate!", encoding }, std::pair { "decoding", decoding } }) {
-        std::printf("Esc -> Confirm Stop during %s of %.0f MB: %lld presses, median %.2f ms, "
+    for (const auto& [name, values] : { std::pair { "Generate!, its blocks", encoding },
+             std::pair { "Generate!, sizing the picture", preparing },
+             std::pair { "decoding, its blocks", decoding },
+             std::pair { "decoding, reading the picture", loading } }) {
+        std::printf("Esc -> Confirm Stop during %s (%.0f MB): %lld presses, median %.2f ms, "
                     "max %.2f ms\n",
             name, mb, static_cast<long long>(values.size()), Median(values),
             values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()));

@@ -221,8 +221,8 @@ QByteArray frmMain::InputBytes() const
 
 void frmMain::InputContentsChange(int, int charsRemoved, int charsAdded)
 {
-    // The first edit of a decoded text: from now on the box's text is what counts.
-    // A run that is encoding them keeps its own hold on them.
+    // The first edit of a decoded text: from now on the box's text is what counts (a run that is
+    // encoding the decoded bytes keeps its own hold on them).
     if (!mPuttingText && mDecodedBytes && (charsRemoved > 0 || charsAdded > 0))
         mDecodedBytes.reset();
 }
