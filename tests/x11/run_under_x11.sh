@@ -18,6 +18,7 @@ done
 shift
 
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v xprop >/dev/null || { echo "SKIP: xprop (x11-utils) is not installed"; exit 77; }
 case $wm in
 openbox) command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; } ;;
 late) [ -x "$late_wm" ] || { echo "SKIP: late_wm was not built"; exit 77; } ;;
