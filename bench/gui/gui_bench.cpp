@@ -4,7 +4,7 @@
 // that the round trips come back.
 //
 //   gui_bench runs [MB ...]      Generate! and decoding in the window, default 10 and 100 MB
-//   gui_bench escape [MB]        Esc -> "Confirm Stop", during both runs, default 100 MB
+//   gui_bench escape [MB]        Esc -> "Confirm Stop", during both runs, default 30 MB
 //   gui_bench box [MB ...]       the input box alone, default 1 2 5 10 20 50 MB
 
 #include "frmmain.h"
@@ -146,7 +146,7 @@ void BenchRuns(const QList<double>& sizes)
         window.cmdGenerate->click();
         const double generateExact = Seconds(timer);
 
-        std::printf("%-8.0f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", mb,
+        std::printf("%-8g %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", mb,
             cliEncode, generate - boxRead, generateExact, cliDecode, decode, decodeWithoutBox,
             boxDecoded, boxTake, boxRead,
             sameAsCli && roundTrip && read == bytes && asText == text ? "same picture, same bytes"
@@ -165,7 +165,8 @@ void BenchRuns(const QList<double>& sizes)
 // (loading and counting are not interrupted); it is reported apart.
 class EscapePresser : public QObject {
 public:
-    explicit EscapePresser(frmMain& window)
+    // `blocksOnly`: presses only once the run has begun its blocks.
+    EscapePresser(frmMain& window, bool blocksOnly)
         : mWindow(window)
     {
         mClock.start();
@@ -175,10 +176,14 @@ public:
                 mFirstPass = mClock.nsecsElapsed();
         });
         mPasses.start(0);
-        mThread = QThread::create([this] {
+        mThread = QThread::create([this, blocksOnly] {
             std::mt19937 random(12);
-            std::uniform_int_distribution<int> pause(3, 40);
+            std::uniform_int_distribution<int> pause(blocksOnly ? 1 : 3, blocksOnly ? 25 : 40);
             while (!mStop) {
+                if (blocksOnly && mFirstPass < 0) {
+                    QThread::usleep(200);
+                    continue;
+                }
                 QThread::msleep(static_cast<unsigned long>(pause(random)));
                 if (mWindow.IsBusy() && !mAsking) {
                     mAsking = true;
@@ -225,7 +230,7 @@ private:
     QThread* mThread = nullptr;
     QElapsedTimer mClock;
     QTimer mPasses;
-    qint64 mFirstPass = -1;
+    std::atomic<qint64> mFirstPass { -1 };
     std::atomic<qint64> mPressedAt { 0 };
     std::atomic<bool> mStop { false };
     std::atomic<bool> mAsking { false };
@@ -241,16 +246,18 @@ void BenchEscape(double mb)
     window.txtInput->setPlainText(QString::fromUtf8(bytes));
     const QString path = dir.filePath(QStringLiteral("escape.bmp"));
     QList<double> encoding, preparing, decoding, loading;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
+        // Every other run, presses only once the blocks have begun, where they are short.
+        const bool blocksOnly = i % 2 == 1;
         {
-            EscapePresser presser(window);
+            EscapePresser presser(window, blocksOnly);
             window.cmdGenerate->click();
             encoding << presser.duringBlocks;
             preparing << presser.beforeFirstPass;
         }
         window.Preview()->canvas().SaveImage(path);
         {
-            EscapePresser presser(window);
+            EscapePresser presser(window, blocksOnly);
             window.DecodePicture(path);
             decoding << presser.duringBlocks;
             loading << presser.beforeFirstPass;
@@ -304,7 +311,7 @@ void BenchBox(const QList<double>& sizes)
                 window.txtInput->repaint();
             }
             const double pageDown = Seconds(timer) / 10 * 1e3;
-            std::printf("%-8.0f %-10s %9.3f %9.2f %9.2f %9.2f   (ms per key)\n", mb,
+            std::printf("%-8g %-10s %9.3f %9.2f %9.2f %9.2f   (ms per key)\n", mb,
                 oneLine ? "one line" : "56 bytes", take, atStart, atEnd, pageDown);
             std::fflush(stdout);
         }
@@ -328,7 +335,7 @@ int main(int argc, char* argv[])
     if (what == QLatin1String("runs"))
         BenchRuns(Sizes(argc, argv, { 10, 100 }));
     else if (what == QLatin1String("escape"))
-        BenchEscape(Sizes(argc, argv, { 100 }).constFirst());
+        BenchEscape(Sizes(argc, argv, { 30 }).constFirst());
     else if (what == QLatin1String("box"))
         BenchBox(Sizes(argc, argv, { 1, 2, 5, 10, 20, 50 }));
     else {
