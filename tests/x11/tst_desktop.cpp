@@ -30,6 +30,7 @@ private slots:
     void runsEndShownNormallyInFront_data();
     void runsEndShownNormallyInFront();
     void minimizedDuringTheRun();
+    void keptShownOnWayland();
     void saveAndLoad();
 
 private:
@@ -179,6 +180,33 @@ void TestDesktop::minimizedDuringTheRun()
     w.txtInput->setPlainText(QString(3000, QLatin1Char('m')));
     w.cmdGenerate->click();
     QCOMPARE(during, QStringLiteral("Iconic"));
+    VerifyInFront(w);
+}
+
+// Wayland lets no program restore its own window: there a run leaves the window as it is.
+void TestDesktop::keptShownOnWayland()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QSKIP("only on Wayland");
+    mWindow = std::make_unique<frmMain>();
+    frmMain& w = *mWindow;
+    w.SetFramePeriod(std::chrono::nanoseconds(0));
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    int busyPasses = 0, minimized = 0;
+    MessageBoxAnswerer watcher;
+    watcher.onPoll = [&] {
+        if (!w.IsBusy())
+            return;
+        ++busyPasses;
+        if (w.isMinimized())
+            ++minimized;
+    };
+    w.txtInput->setPlainText(QString(300, QLatin1Char('w')));
+    w.cmdGenerate->click();
+    QVERIFY(busyPasses > 10);
+    QCOMPARE(minimized, 0);
     VerifyInFront(w);
 }
 
