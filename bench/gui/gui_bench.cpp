@@ -147,13 +147,14 @@ void BenchRuns(const QList<double>& sizes)
         const double generateExact = Seconds(timer);
 
         std::printf("%-8g %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", mb,
-            cliEncode, generate - boxRead, generateExact, cliDecode, decode, decodeWithoutBox,
-            boxDecoded, boxTake, boxRead,
+            cliEncode, generate, generateExact, cliDecode, decode, decodeWithoutBox, boxDecoded,
+            boxTake, boxRead,
             sameAsCli && roundTrip && read == bytes && asText == text ? "same picture, same bytes"
                                                                       : "DIFFERENT");
         std::fflush(stdout);
     }
-    std::printf("seconds; Generate!: without the box's read-out (box read); dec-box: decoding "
+    std::printf("seconds; Generate!: of a typed or pasted text, the box's read-out (box read) "
+                "included; dec-box: decoding "
                 "without the box taking the text;\nbox@dec: the box taking the decoded text; box "
                 "take: the box taking the text "
                 "typed or pasted; Gen!exact: Generate! of the decoded bytes\n");
