@@ -1,162 +1,347 @@
-// Times the window's encoding and decoding runs per block beside the two costs they are made of:
-// one empty pass of the event loop (which the runs must give once per block) and the core block
-// walk alone. Also times the label update for one keystroke in a large text, and a picture at the
-// largest block side. Run it with QT_QPA_PLATFORM=offscreen; it prints figures, it asserts
-// nothing but that the round trips come back.
+// The window's runs against tintscribe-cli doing the same work, the input box's own time to take
+// a text, Esc during a run, and the largest text the input box handles well. Run it with
+// QT_QPA_PLATFORM=offscreen (or on a real display); it prints figures and asserts nothing but
+// that the round trips come back.
 //
-//   gui_bench [MiB of text, default 1] [MB of text for the typing check, default 10]
+//   gui_bench runs [MB ...]      Generate! and decoding in the window, default 10 and 100 MB
+//   gui_bench escape [MB]        Esc -> "Confirm Stop", during both runs, default 30 MB
+//   gui_bench box [MB ...]       the input box alone, default 1 2 5 10 20 50 MB
 
-#include "block_walk.h"
-#include "canvas.h"
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
+#include "text_codec.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <span>
-
-using namespace tintscribe;
+#include <random>
 
 namespace {
 
-QString SampleText(qsizetype bytes)
+// Text as people write it: lines of 56 bytes, or one line without a break.
+QByteArray SampleText(qsizetype bytes, bool oneLine = false)
 {
-    const QString line = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789.\n");
-    QString text;
-    text.reserve(bytes);
-    while (text.size() + line.size() <= bytes)
-        text += line;
-    text += QString(bytes - text.size(), QLatin1Char('x'));
+    const QByteArray line = oneLine
+        ? QByteArray("The quick brown fox jumps over the lazy dog 0123456789. ")
+        : QByteArray("The quick brown fox jumps over the lazy dog 0123456789.\n");
+    QByteArray text = line.repeated(bytes / line.size() + 1);
+    text.truncate(bytes);
     return text;
 }
 
 double Seconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e9; }
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// The quickest of `times` runs of the tool.
+double TimeCli(const QStringList& arguments, int times = 3)
+{
+    double best = 1e9;
+    for (int i = 0; i < times; ++i) {
+        QProcess cli;
+        QElapsedTimer timer;
+        timer.start();
+        cli.start(QStringLiteral(TINTSCRIBE_CLI), arguments);
+        cli.waitForFinished(-1);
+        best = std::min(best, Seconds(timer));
+        if (cli.exitCode() != 0)
+            std::printf("tintscribe-cli FAILED: %s\n", cli.readAllStandardError().constData());
+    }
+    return best;
+}
+
+// The input box takes a text: set, laid out and painted once.
+double TakeText(frmMain& window, const QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    window.txtInput->setPlainText(text);
+    window.txtInput->repaint();
+    QCoreApplication::processEvents();
+    return Seconds(timer);
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void BenchRuns(const QList<double>& sizes)
+{
+    QTemporaryDir dir;
+    std::printf("%-8s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "MB", "cli enc", "Generate!",
+        "Gen!exact", "cli dec", "decode", "dec-box", "box@dec", "box take", "box read");
+    for (const double mb : sizes) {
+        const QByteArray bytes = SampleText(static_cast<qsizetype>(mb * 1e6));
+        const QString text = QString::fromUtf8(bytes);
+        const QString textFile = dir.filePath(QStringLiteral("text.txt"));
+        const QString cliPicture = dir.filePath(QStringLiteral("cli.bmp"));
+        const QString cliText = dir.filePath(QStringLiteral("cli.txt"));
+        WriteFile(textFile, bytes);
+        const double cliEncode
+            = TimeCli({ QStringLiteral("encode"), QStringLiteral("-o"), cliPicture, textFile });
+        const double cliDecode
+            = TimeCli({ QStringLiteral("decode"), QStringLiteral("-o"), cliText, cliPicture });
+
+        frmMain window;
+        window.Form_Load();
+        window.show();
+        const double boxTake = TakeText(window, text);
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray read = window.InputBytes();
+        const double boxRead = Seconds(timer);
+
+        // Generate! of a typed or pasted text: the text read out of the box, then the run.
+        timer.restart();
+        window.cmdGenerate->click();
+        const double generate = Seconds(timer);
+        const bool sameAsCli = window.Preview()->canvas().Image() == QImage(cliPicture);
+
+        // Decoding, with the box taking the text at its end: the run's last pass of events
+        // comes right before the decoded bytes go to the window, which turns them into text
+        // (timed here on its own) and puts that into the box. Then Generate! of the decoded
+        // bytes themselves.
+        window.txtInput->clear();
+        double lastPass = 0;
+        QTimer passes;
+        QObject::connect(&passes, &QTimer::timeout, [&] {
+            if (window.IsBusy())
+                lastPass = Seconds(timer);
+        });
+        passes.start(0);
+        timer.restart();
+        window.DecodePicture(cliPicture);
+        const double decode = Seconds(timer);
+        passes.stop();
+        const bool roundTrip = window.InputBytes() == bytes;
+        timer.restart();
+        const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const QString asText = TextCodec::FromBytes(view);
+        TextCodec::LineBreakStyle(view);
+        const double toText = Seconds(timer);
+        const double decodeWithoutBox = lastPass + toText;
+        const double boxDecoded = decode - decodeWithoutBox;
+        timer.restart();
+        window.cmdGenerate->click();
+        const double generateExact = Seconds(timer);
+
+        std::printf("%-8g %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", mb,
+            cliEncode, generate, generateExact, cliDecode, decode, decodeWithoutBox, boxDecoded,
+            boxTake, boxRead,
+            sameAsCli && roundTrip && read == bytes && asText == text ? "same picture, same bytes"
+                                                                      : "DIFFERENT");
+        std::fflush(stdout);
+    }
+    std::printf("seconds; Generate!: of a typed or pasted text, the box's read-out (box read) "
+                "included; dec-box: decoding "
+                "without the box taking the text;\nbox@dec: the box taking the decoded text; box "
+                "take: the box taking the text "
+                "typed or pasted; Gen!exact: Generate! of the decoded bytes\n");
+}
+
+// Presses Esc from outside the run at random moments, as a person would, and times it until the
+// "Confirm Stop" box is shown; each question is answered No, so the run goes on. A press while
+// the picture is still being read, before the run's first pass of events, waits for that pass
+// (loading and counting are not interrupted); it is reported apart.
+class EscapePresser : public QObject {
+public:
+    // `blocksOnly`: presses only once the run has begun its blocks.
+    EscapePresser(frmMain& window, bool blocksOnly)
+        : mWindow(window)
+    {
+        mClock.start();
+        qApp->installEventFilter(this);
+        connect(&mPasses, &QTimer::timeout, this, [this] {
+            if (mWindow.IsBusy() && mFirstPass < 0)
+                mFirstPass = mClock.nsecsElapsed();
+        });
+        mPasses.start(0);
+        mThread = QThread::create([this, blocksOnly] {
+            std::mt19937 random(12);
+            std::uniform_int_distribution<int> pause(blocksOnly ? 1 : 3, blocksOnly ? 25 : 40);
+            while (!mStop) {
+                if (blocksOnly && mFirstPass < 0) {
+                    QThread::usleep(200);
+                    continue;
+                }
+                QThread::msleep(static_cast<unsigned long>(pause(random)));
+                if (mWindow.IsBusy() && !mAsking) {
+                    mAsking = true;
+                    mPressedAt = mClock.nsecsElapsed();
+                    QMetaObject::invokeMethod(qApp, [this] {
+                        mWindow.showNormal();
+                        mWindow.activateWindow();
+                        QTest::keyClick(mWindow.txtInput, Qt::Key_Escape);
+                    });
+                }
+            }
+        });
+        mThread->start();
+    }
+    ~EscapePresser() override
+    {
+        mStop = true;
+        mThread->wait();
+        delete mThread;
+    }
+    // Milliseconds from the press to the box, for presses during the blocks and before them.
+    QList<double> duringBlocks, beforeFirstPass;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                const qint64 pressed = mPressedAt;
+                const double latency = (mClock.nsecsElapsed() - pressed) / 1e6;
+                (mFirstPass >= 0 && pressed >= mFirstPass ? duringBlocks : beforeFirstPass)
+                    << latency;
+                QTimer::singleShot(0, box, [this, box] {
+                    box->button(QMessageBox::No)->click();
+                    mAsking = false;
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    frmMain& mWindow;
+    QThread* mThread = nullptr;
+    QElapsedTimer mClock;
+    QTimer mPasses;
+    std::atomic<qint64> mFirstPass { -1 };
+    std::atomic<qint64> mPressedAt { 0 };
+    std::atomic<bool> mStop { false };
+    std::atomic<bool> mAsking { false };
+};
+
+void BenchEscape(double mb)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = SampleText(static_cast<qsizetype>(mb * 1e6));
+    frmMain window;
+    window.Form_Load();
+    window.show();
+    window.txtInput->setPlainText(QString::fromUtf8(bytes));
+    const QString path = dir.filePath(QStringLiteral("escape.bmp"));
+    QList<double> encoding, preparing, decoding, loading;
+    for (int i = 0; i < 16; ++i) {
+        // Every other run, presses only once the blocks have begun, where they are short.
+        const bool blocksOnly = i % 2 == 1;
+        {
+            EscapePresser presser(window, blocksOnly);
+            window.cmdGenerate->click();
+            encoding << presser.duringBlocks;
+            preparing << presser.beforeFirstPass;
+        }
+        window.Preview()->canvas().SaveImage(path);
+        {
+            EscapePresser presser(window, blocksOnly);
+            window.DecodePicture(path);
+            decoding << presser.duringBlocks;
+            loading << presser.beforeFirstPass;
+        }
+        window.txtInput->setPlainText(QString::fromUtf8(bytes)); // typed, for the next Generate!
+    }
+    for (const auto& [name, values] : { std::pair { "Generate!, its blocks", encoding },
+             std::pair { "Generate!, sizing the picture", preparing },
+             std::pair { "decoding, its blocks", decoding },
+             std::pair { "decoding, reading the picture", loading } }) {
+        std::printf("Esc -> Confirm Stop during %s (%.0f MB): %lld presses, median %.2f ms, "
+                    "max %.2f ms\n",
+            name, mb, static_cast<long long>(values.size()), Median(values),
+            values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()));
+    }
+}
+
+// How the input box copes with a text: taking it, a keystroke at its start and at its end, and a
+// page down.
+void BenchBox(const QList<double>& sizes)
+{
+    std::printf("%-8s %-10s %9s %9s %9s %9s\n", "MB", "lines", "take s", "key@start", "key@end",
+        "page down");
+    for (const bool oneLine : { false, true }) {
+        for (const double mb : sizes) {
+            if (oneLine && mb > 10)
+                continue;
+            const QString text
+                = QString::fromUtf8(SampleText(static_cast<qsizetype>(mb * 1e6), oneLine));
+            frmMain window;
+            window.Form_Load();
+            window.show();
+            const double take = TakeText(window, text);
+            auto keys = [&](QTextCursor::MoveOperation where) {
+                window.txtInput->moveCursor(where);
+                QElapsedTimer timer;
+                timer.start();
+                for (int i = 0; i < 10; ++i) {
+                    QTest::keyClick(window.txtInput, Qt::Key_A);
+                    window.txtInput->repaint();
+                }
+                return Seconds(timer) / 10 * 1e3;
+            };
+            const double atStart = keys(QTextCursor::Start);
+            const double atEnd = keys(QTextCursor::End);
+            window.txtInput->moveCursor(QTextCursor::Start);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 10; ++i) {
+                QTest::keyClick(window.txtInput, Qt::Key_PageDown);
+                window.txtInput->repaint();
+            }
+            const double pageDown = Seconds(timer) / 10 * 1e3;
+            std::printf("%-8g %-10s %9.3f %9.2f %9.2f %9.2f   (ms per key)\n", mb,
+                oneLine ? "one line" : "56 bytes", take, atStart, atEnd, pageDown);
+            std::fflush(stdout);
+        }
+    }
+}
+
+QList<double> Sizes(int argc, char* argv[], QList<double> fallback)
+{
+    QList<double> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toDouble();
+    return sizes.isEmpty() ? fallback : sizes;
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const double mib = argc > 1 ? QString(argv[1]).toDouble() : 1.0;
-    const double typingMb = argc > 2 ? QString(argv[2]).toDouble() : 10.0;
-    const auto length = static_cast<qsizetype>(mib * 1024 * 1024);
-    const QString text = SampleText(length);
-    const QByteArray bytes = text.toUtf8();
-    const std::int64_t blocks = (length + 2) / 3;
-    QTemporaryDir dir;
-
-    // One empty pass of the event loop, with the window up as in a run.
-    frmMain window;
-    window.Form_Load();
-    window.show();
-    {
-        const int passes = 200000;
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < passes; ++i)
-            QCoreApplication::processEvents();
-        std::printf("empty event pass:      %8.3f us\n", Seconds(timer) / passes * 1e6);
+    const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("runs");
+    if (what == QLatin1String("runs"))
+        BenchRuns(Sizes(argc, argv, { 10, 100 }));
+    else if (what == QLatin1String("escape"))
+        BenchEscape(Sizes(argc, argv, { 30 }).constFirst());
+    else if (what == QLatin1String("box"))
+        BenchBox(Sizes(argc, argv, { 1, 2, 5, 10, 20, 50 }));
+    else {
+        std::fprintf(stderr, "usage: gui_bench runs|escape|box [MB ...]\n");
+        return 2;
     }
-    const double eventPass = [] {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < 100000; ++i)
-            QCoreApplication::processEvents();
-        return Seconds(timer) / 100000;
-    }();
-
-    // The core walk alone, on a canvas.
-    double coreEncode = 0, coreDecode = 0;
-    {
-        Canvas canvas;
-        const auto side = BlockEncoder::PictureSidePixels(bytes.size(), 1);
-        canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
-        const std::span<const std::uint8_t> span(
-            reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
-        QElapsedTimer timer;
-        timer.start();
-        // Block by block, as the window drives it.
-        BlockEncoder encoder(canvas, span, 1, 0);
-        encoder.PaintHeader();
-        while (encoder.HasDataBlock())
-            encoder.PaintDataBlock();
-        encoder.PaintFill();
-        coreEncode = Seconds(timer);
-        timer.restart();
-        BlockDecoder decoder(canvas, 1, 0);
-        decoder.Reserve(decoder.Count());
-        while (decoder.DecodeBlock()) { }
-        coreDecode = Seconds(timer);
-        if (decoder.Text().size() != static_cast<std::size_t>(bytes.size()))
-            std::printf("core round trip FAILED\n");
-    }
-    std::printf("core walk, encode:     %8.3f s  %12.0f blocks/s\n", coreEncode, blocks / coreEncode);
-    std::printf("core walk, decode:     %8.3f s  %12.0f blocks/s\n", coreDecode, blocks / coreDecode);
-
-    // Generate! on the real window.
-    window.txtInput->setPlainText(text);
-    QElapsedTimer timer;
-    timer.start();
-    window.cmdGenerate->click();
-    const double encode = Seconds(timer);
-    const QString path = dir.filePath(QStringLiteral("bench.bmp"));
-    window.Preview()->canvas().SaveImage(path);
-    window.txtInput->clear();
-
-    timer.restart();
-    window.DecodePicture(path);
-    const double decode = Seconds(timer);
-    const bool same = window.InputText() == text;
-
-    const double budgetEncode = 1.5 * (eventPass + coreEncode / blocks);
-    const double budgetDecode = 1.5 * (eventPass + coreDecode / blocks);
-    std::printf("Generate! (%.1f MiB):  %8.3f s  %12.0f blocks/s  %6.3f us/block  target %6.3f us\n",
-        mib, encode, blocks / encode, encode / blocks * 1e6, budgetEncode * 1e6);
-    std::printf("decode (%.1f MiB):     %8.3f s  %12.0f blocks/s  %6.3f us/block  target %6.3f us\n",
-        mib, decode, blocks / decode, decode / blocks * 1e6, budgetDecode * 1e6);
-    std::printf("round trip:            %s\n", same ? "same text" : "DIFFERENT TEXT");
-
-    // One keystroke in a large text: the labels and the checks.
-    {
-        window.txtInput->setPlainText(SampleText(static_cast<qsizetype>(typingMb * 1e6)));
-        window.txtInput->moveCursor(QTextCursor::End);
-        const int keys = 20;
-        QElapsedTimer typing;
-        typing.start();
-        for (int i = 0; i < keys; ++i)
-            QTest::keyClick(window.txtInput, Qt::Key_A);
-        std::printf("keystroke in %.0f MB:   %8.3f ms (labels, checks and the edit)\n", typingMb,
-            Seconds(typing) / keys * 1e3);
-    }
-
-    // The largest block side: 3,000 characters at resolution 510, a 16320-pixel picture.
-    {
-        window.txtInput->setPlainText(QString(3000, QLatin1Char('w')));
-        window.txtResolution->setText(QStringLiteral("510"));
-        QElapsedTimer big;
-        big.start();
-        window.cmdGenerate->click();
-        const double paint = Seconds(big);
-        const QString bigPath = dir.filePath(QStringLiteral("big.bmp"));
-        big.restart();
-        window.Preview()->canvas().SaveImage(bigPath);
-        const double save = Seconds(big);
-        window.txtInput->clear();
-        big.restart();
-        window.DecodePicture(bigPath);
-        const double load = Seconds(big);
-        std::printf("resolution 510:        Generate! %.3f s, save %.3f s, decode %.3f s, %s\n", paint,
-            save, load,
-            window.InputText() == QString(3000, QLatin1Char('w')) && window.txtResolution->text() == "510"
-                ? "same text"
-                : "DIFFERENT TEXT");
-    }
-    return same ? 0 : 1;
+    return 0;
 }

@@ -95,6 +95,13 @@ QImage ToRgb32(const QImage& image)
     return converted;
 }
 
+// Otherwise an image states the screen's resolution, or a default where there is none.
+void StampResolution(QImage& image)
+{
+    image.setDotsPerMeterX(kPixelsPerMetre);
+    image.setDotsPerMeterY(kPixelsPerMetre);
+}
+
 } // namespace
 
 Canvas::Canvas(QObject* parent)
@@ -102,6 +109,7 @@ Canvas::Canvas(QObject* parent)
     , mImage(1, 1, QImage::Format_RGB32)
 {
     mImage.fill(Qt::white);
+    StampResolution(mImage);
 }
 
 void Canvas::Clear()
@@ -210,6 +218,7 @@ void Canvas::SetPicture(const QImage& image)
 {
     const QSize old = mImage.size();
     mImage = image.format() == QImage::Format_RGB32 ? image : ToRgb32(image);
+    StampResolution(mImage);
     if (mImage.size() != old)
         emit Resized();
     emit Changed();
@@ -227,6 +236,7 @@ void Canvas::Resize(int widthPixels, int heightPixels)
     const int bytes = std::min(widthPixels, mImage.width()) * 4;
     for (int y = 0; y < rows; ++y)
         std::copy_n(mImage.constScanLine(y), bytes, resized.scanLine(y));
+    StampResolution(resized);
     mImage = std::move(resized);
     emit Resized();
 }

@@ -12,6 +12,11 @@
 class InputFile;
 class QIODevice;
 
+// The resolution every picture file we write states, across and down: the picture's own 12 twips
+// to the pixel, 120 dots per inch. Fixed, so the same picture gives the same file whichever
+// screen or program (window or tool) made it.
+inline constexpr int kPixelsPerMetre = 4724;
+
 // The picture canvas: a persistent image addressed in twips at a fixed 12 twips per pixel
 // (kTwipsPerPixel), so the same picture comes out on every screen. Colours are exact: every
 // channel keeps its 8-bit value when painted, read, saved and loaded again.

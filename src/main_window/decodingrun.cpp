@@ -1,127 +1,102 @@
 #include "decodingrun.h"
 
 #include "block_walk.h"
+#include "canvas.h"
 #include "errors.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
+#include "frameclock.h"
+#include "hugepages.h"
 #include "progress.h"
-#include "text_codec.h"
-
-#include <QLineEdit>
-#include <QPushButton>
+#include "runwindow.h"
 
 using namespace tintscribe;
 
 namespace {
 
+// Blocks read per step: each is one pixel read and three bytes written, so a step takes a
+// fraction of a millisecond.
+constexpr std::int64_t kStepBlocks = std::int64_t { 1 } << 15;
+
 QString Phrase(Error error) { return QString::fromUtf8(ErrorMessage(error)); }
 
 } // namespace
 
+QString DecodingRun::Subject() const
+{
+    return mSourceName.isEmpty() ? FileSubject(mPath) : mSourceName;
+}
+
 void DecodingRun::Run()
 {
-    frmMain& f = mForm;
-    f.mBusy = true;
-    mOldText = f.InputText();
-    mOldResolution = f.txtResolution->text();
-    mOldOffset = f.txtOffset->text();
-    mOldCaption = f.windowTitle();
+    RunWindow& w = mWindow;
+    if (!w.BeginRun())
+        return;
+    w.ShowBusyPointer();
+    const QString caption = w.Caption();
 
-    f.DiscardPreview();
-    Canvas& canvas = f.Preview()->canvas();
+    // Everything that can fail is found before the window changes: the picture, its header and
+    // its count. No events run until the work begins, so the order is not seen.
+    Canvas& canvas = w.NewPreviewCanvas();
     canvas.Clear();
     QString detail;
     const Error error = mBytes ? canvas.SetPictureFromData(*mBytes, &detail)
                                : canvas.SetPictureFromFile(mPath, &detail);
     mBytes.reset(); // the canvas holds the picture now
     if (error != Error::None) {
-        Fail(Phrase(error), detail);
+        w.FailRun(Subject(), Phrase(error), detail);
         return;
     }
-
-    f.showMinimized();
-    f.ShowWorkingButtons(true);
-    f.txtInput->clear();
-    f.mStopRequested = false;
-
     const HeaderReading header = ReadHeader(canvas);
-    f.txtResolution->setText(QString::fromStdString(header.resolutionText));
-    f.txtOffset->setText(QString::number(header.offset));
     if (header.resolution < 1) {
-        Fail(Phrase(Error::BlockSizeZero));
+        w.FailRun(Subject(), Phrase(Error::BlockSizeZero), {});
         return;
     }
-
     BlockDecoder decoder(canvas, header.resolution, header.offset);
     const std::int64_t count = decoder.Count();
     if (count == 0) {
-        Fail(Phrase(Error::NoText));
+        w.FailRun(Subject(), Phrase(Error::NoText), {});
         return;
     }
-    decoder.Reserve(count);
 
-    const QString caption = f.windowTitle();
+    w.ShowWorking();
+    w.ClearText();
+    w.SetSettings(QString::fromStdString(header.resolutionText), QString::number(header.offset));
+    // The walk makes room for a whole row of blocks at a time, the marker's row too: room for
+    // one more row spares a copy of everything decoded when it reaches the marker.
+    const std::int64_t blocksPerRow = canvas.ScaleWidth() / (kTwipsPerPixel * header.resolution);
+    decoder.Reserve(count + 3 * (blocksPerRow + 1));
+    AdviseHugePages(decoder.Text().data(), decoder.Text().capacity());
+
+    FrameClock frames(w.FramePeriod());
+    const std::int64_t step = frames.Step(kStepBlocks);
+    if (!w.PassEvents())
+        return;
+    frames.Restart();
     std::int64_t shown = -1;
-    for (;;) {
-        const auto percent = Progress::Percent(static_cast<std::int64_t>(decoder.Text().size()),
-            count);
+    for (bool more = true; more;) {
+        const auto percent
+            = Progress::Percent(static_cast<std::int64_t>(decoder.Text().size()), count);
         if (percent != shown) {
             shown = percent;
-            f.setWindowTitle(QStringLiteral("%1% done").arg(percent));
+            w.SetCaption(QStringLiteral("%1% done").arg(percent));
         }
-        if (f.mStopRequested) {
-            const bool stop = f.ConfirmStop(QStringLiteral("%1% decoded").arg(percent));
-            // Closed while asking: whatever the answer, nothing is shown again.
-            if (f.mClosing)
+        if (w.StopRequested()) {
+            const auto answer = w.ConfirmStop(QStringLiteral("%1% decoded").arg(percent));
+            if (answer == RunWindow::StopAnswer::Closed)
                 return;
-            if (stop)
+            if (answer == RunWindow::StopAnswer::Stop)
                 break;
-            f.mStopRequested = false;
         }
-        if (!decoder.DecodeBlock())
-            break;
-        if (!f.DoEvents())
+        do
+            more = decoder.DecodeBlocks(step);
+        while (more && !frames.Due());
+        if (!w.PassEvents())
             return;
+        frames.Restart();
     }
-    Complete(TextCodec::FromBytes(decoder.Text()), caption);
-}
 
-void DecodingRun::Complete(const QString& text, const QString& caption)
-{
-    frmMain& f = mForm;
-    f.txtInput->setPlainText(text);
-    f.showNormal();
-    f.PlacePreview();
-    f.raise();
-    f.activateWindow();
-    f.ShowWorkingButtons(false);
-    f.setWindowTitle(caption);
-    f.unsetCursor();
-    f.cmdSave->setEnabled(true);
-    f.mBusy = false;
-    emit f.RunFinished();
-}
-
-void DecodingRun::Fail(const QString& what, const QString& detail)
-{
-    frmMain& f = mForm;
-    f.DiscardPreview();
-    if (f.isMinimized())
-        f.showNormal();
-    f.ShowWorkingButtons(false);
-    f.setWindowTitle(mOldCaption);
-    if (f.txtResolution->text() != mOldResolution)
-        f.txtResolution->setText(mOldResolution);
-    if (f.txtOffset->text() != mOldOffset)
-        f.txtOffset->setText(mOldOffset);
-    if (f.InputText() != mOldText)
-        f.txtInput->setPlainText(mOldText);
-    f.unsetCursor();
-    if (mSourceName.isEmpty())
-        f.ShowFailure(mPath, what, detail);
-    else
-        f.ShowFailureOf(mSourceName, what, detail);
-    f.mBusy = false;
-    emit f.RunFinished();
+    // The one place where the decoded bytes go to the window, also after a stop.
+    w.PutDecodedText(decoder.TakeText());
+    w.ShowPreviewBeside();
+    w.ShowInFront();
+    w.EndRun(caption, true);
 }

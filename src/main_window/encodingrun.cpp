@@ -1,100 +1,85 @@
 #include "encodingrun.h"
 
 #include "block_walk.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "number_conversion.h"
+#include "canvas.h"
+#include "frameclock.h"
 #include "progress.h"
-#include "text_codec.h"
+#include "runwindow.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-
+#include <algorithm>
 #include <optional>
 #include <span>
 
 using namespace tintscribe;
 
+namespace {
+
+// About a quarter of a million pixels painted per step: a fraction of a millisecond.
+std::int64_t StepBlocks(int resolution)
+{
+    constexpr std::int64_t kStepPixels = std::int64_t { 1 } << 18;
+    return std::max<std::int64_t>(1, kStepPixels / (std::int64_t { resolution } * resolution));
+}
+
+} // namespace
+
 void EncodingRun::Run()
 {
-    frmMain& f = mForm;
-    const auto resolution = ToWholeNumber(f.txtResolution->text().toStdString());
-    const auto offset = ToWholeNumber(f.txtOffset->text().toStdString());
-    if (!f.cmdGenerate->isEnabled() || !resolution || !offset)
+    RunWindow& w = mWindow;
+    const std::optional<RunWindow::EncodingInput> input = w.TakeEncodingInput();
+    if (!input || !w.BeginRun())
         return;
-    // The picture is made from the text and settings as they are now; edits during the run only
-    // update the labels.
-    const QByteArray text = TextCodec::ToBytes(f.InputText());
-    const auto length = static_cast<std::int64_t>(text.size());
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(text.constData()), text.size());
+    const std::span<const std::uint8_t> bytes = input->bytes;
+    const auto length = static_cast<std::int64_t>(bytes.size());
 
-    f.mBusy = true;
-    f.setCursor(Qt::WaitCursor);
-    f.DiscardPreview();
-    f.showMinimized();
-    f.mStopRequested = false;
-    f.ShowWorkingButtons(true);
-
-    Canvas& canvas = f.Preview()->canvas();
+    w.ShowBusyPointer();
+    Canvas& canvas = w.NewPreviewCanvas();
+    w.ShowWorking();
     canvas.SetNoPicture();
     canvas.Clear();
-    const std::int64_t side = BlockEncoder::PictureSidePixels(length, *resolution);
+    const std::int64_t side = BlockEncoder::PictureSidePixels(length, input->resolution);
     canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
-    if (!f.DoEvents())
+    if (!w.PassEvents())
         return;
 
-    BlockEncoder encoder(canvas, bytes, *resolution, *offset);
+    BlockEncoder encoder(canvas, bytes, input->resolution, input->offset);
     encoder.PaintHeader();
-    const QString caption = f.windowTitle();
-    f.mSeconds = 0;
-    f.tmrAddTime->start();
+    const QString caption = w.Caption();
+    w.StartSeconds();
 
-    // The caption is worked out before every block but only rewritten when it changes.
+    FrameClock frames(w.FramePeriod());
+    const std::int64_t step = frames.Step(StepBlocks(input->resolution));
+    // The caption is worked out at every pass but only rewritten when it changes.
     std::optional<Progress::EncodeProgress> shown;
     while (encoder.HasDataBlock()) {
-        const std::int64_t position = encoder.Position();
-        const auto progress = Progress::EncodeEstimate(position, length, f.mSeconds);
+        const auto progress = Progress::EncodeEstimate(encoder.Position(), length, w.Seconds());
         if (progress != shown) {
             shown = progress;
-            f.setWindowTitle(Progress::EncodeCaption(progress));
+            w.SetCaption(Progress::EncodeCaption(progress));
         }
-        if (f.mStopRequested) {
-            const bool stop = f.ConfirmStop(QStringLiteral("%1% done").arg(progress.percent));
-            // Closed while asking: whatever the answer, nothing is shown again.
-            if (f.mClosing)
+        if (w.StopRequested()) {
+            switch (w.ConfirmStop(QStringLiteral("%1% done").arg(progress.percent))) {
+            case RunWindow::StopAnswer::Closed:
                 return;
-            if (stop) {
+            case RunWindow::StopAnswer::Stop:
                 // The partial picture is shown as it is; the main window stays as it was.
-                f.PlacePreview();
-                Finish(caption);
+                w.ShowPreviewBeside();
+                w.EndRun(caption, true);
                 return;
+            case RunWindow::StopAnswer::GoOn:
+                break;
             }
-            f.mStopRequested = false;
         }
-        encoder.PaintDataBlock();
-        if (!f.DoEvents())
+        do
+            encoder.PaintDataBlocks(step);
+        while (encoder.HasDataBlock() && !frames.Due());
+        if (!w.PassEvents())
             return;
+        frames.Restart();
     }
     encoder.PaintFill();
 
-    f.showNormal();
-    f.PlacePreview();
-    f.raise();
-    f.activateWindow();
-    Finish(caption);
-}
-
-void EncodingRun::Finish(const QString& caption)
-{
-    frmMain& f = mForm;
-    f.setWindowTitle(caption);
-    f.cmdSave->setEnabled(true);
-    f.ShowWorkingButtons(false);
-    f.tmrAddTime->stop();
-    f.unsetCursor();
-    f.mBusy = false;
-    emit f.RunFinished();
+    w.ShowPreviewBeside();
+    w.ShowInFront();
+    w.EndRun(caption, true);
 }

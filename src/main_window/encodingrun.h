@@ -1,22 +1,20 @@
 #pragma once
 
-class frmMain;
-class QString;
+class RunWindow;
 
-// What Generate! does: paints the input box's text, with the current resolution and offset, into
-// a fresh block picture on a new preview's canvas, one block at a time. Between blocks it shows
-// the progress and the time left in the minimized main window's caption, lets events run once and
-// asks before honouring STOP!. The text and settings are taken as they are when the run starts.
+// What Generate! does: paints the text, with the resolution and offset, into a fresh block
+// picture on a new preview's canvas. The blocks of a frame go straight through; between frames
+// the run shows the progress and the time left in the minimized main window's caption, asks
+// before honouring STOP! and lets events run. The text and settings are taken as they are when
+// the run starts.
 class EncodingRun {
 public:
-    explicit EncodingRun(frmMain& form)
-        : mForm(form)
+    explicit EncodingRun(RunWindow& window)
+        : mWindow(window)
     {
     }
     void Run();
 
 private:
-    void Finish(const QString& caption);
-
-    frmMain& mForm;
+    RunWindow& mWindow;
 };

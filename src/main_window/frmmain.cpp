@@ -29,6 +29,9 @@
 
 namespace {
 
+// How long after a run the window manager may still be carrying out what the run asked of it.
+constexpr std::chrono::milliseconds kSettling(2000);
+
 // A small block picture of our own: a header block, data blocks and fill (packaging/icons, the
 // same files the icon theme gets).
 QIcon AppIcon()
@@ -54,6 +57,9 @@ frmMain::frmMain(QWidget* parent)
     setFont(font);
     setFixedSize(Twips::ToPixels(3744, 6504, this));
     BuildControls();
+    mLaidOutWidth = width();
+    mLabelsWidth = WidestLabelWidth();
+    FitWidth();
     new DropSupport(*this); // files dropped on the window and the input box
     new PasteSupport(*this); // pictures pasted from the clipboard
 }
@@ -100,6 +106,8 @@ void frmMain::BuildControls()
         "Ctrl-Enter for a line break"));
     txtInput->PressDefaultButton = [this] { return PressDefaultButton(); };
     mByteCounter = new TextByteCounter(txtInput->document());
+    connect(
+        txtInput->document(), &QTextDocument::contentsChange, this, &frmMain::InputContentsChange);
 
     Label1 = label("Label1", QStringLiteral("&Resolution:"), 2760, 804);
     Label1->setToolTip(QStringLiteral("Size of pixels, must be from 1 to 255"));
@@ -134,6 +142,10 @@ void frmMain::BuildControls()
     cmdSave->setEnabled(false);
     cmdLoad = button("cmdLoad", QStringLiteral("Load!"), 6000,
         QStringLiteral("Load and decode an encoded picture"));
+
+    mPlacing = new QTimer(this);
+    mPlacing->setInterval(50);
+    connect(mPlacing, &QTimer::timeout, this, &frmMain::PlacePreview);
 
     tmrAddTime = new QTimer(this);
     tmrAddTime->setObjectName(QStringLiteral("tmrAddTime"));
@@ -203,9 +215,28 @@ QString frmMain::InputText() const
     return txtInput->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
+QByteArray frmMain::InputBytes() const
+{
+    if (mDecodedBytes)
+        return QByteArray(mDecodedBytes->data(), static_cast<qsizetype>(mDecodedBytes->size()));
+    // The paragraphs' separators are the line breaks.
+    return TextCodec::ToBytes(txtInput->document()->toRawText(), mLineBreak);
+}
+
+void frmMain::InputContentsChange(int, int charsRemoved, int charsAdded)
+{
+    // The first edit of a decoded text: from now on the box's text is what counts (a run that is
+    // encoding the decoded bytes keeps its own hold on them).
+    if (!mPuttingText && mDecodedBytes && (charsRemoved > 0 || charsAdded > 0))
+        mDecodedBytes.reset();
+}
+
 void frmMain::txtInput_Change()
 {
-    mLength = mByteCounter->Bytes();
+    if (mPuttingText)
+        return; // the text is in place: counted once, below
+    mLength
+        = mDecodedBytes ? static_cast<std::int64_t>(mDecodedBytes->size()) : mByteCounter->Bytes();
     UpdateSizeLabel();
     UpdateLengthLabel();
     CheckSettings();
@@ -219,20 +250,78 @@ void frmMain::txtResolution_Change()
 
 void frmMain::txtOffset_Change() { CheckSettings(); }
 
-void frmMain::UpdateSizeLabel()
+namespace {
+
+QString SizeCaption(double side)
 {
     using tintscribe::FormatNumber;
+    return QStringLiteral("Size of Picture: %1 x %1 pixels (%2 total)")
+        .arg(QString::fromStdString(FormatNumber(side)),
+            QString::fromStdString(FormatNumber(side * side)));
+}
+
+QString LengthCaption(std::int64_t bytes)
+{
+    return QStringLiteral("Length of Text: %1 bytes").arg(bytes);
+}
+
+} // namespace
+
+void frmMain::UpdateSizeLabel()
+{
     const double side = tintscribe::GetPictureSide(mLength, txtResolution->text().toStdString());
-    lblSize->setText(QStringLiteral("Size of Picture: %1 x %1 pixels (%2 total)")
-                         .arg(QString::fromStdString(FormatNumber(side)),
-                             QString::fromStdString(FormatNumber(side * side))));
+    lblSize->setText(SizeCaption(side));
     lblSize->adjustSize();
+    FitWidth();
 }
 
 void frmMain::UpdateLengthLabel()
 {
-    lblLength->setText(QStringLiteral("Length of Text: %1 bytes").arg(mLength));
+    lblLength->setText(LengthCaption(mLength));
     lblLength->adjustSize();
+    FitWidth();
+}
+
+int frmMain::WidestLabelWidth() const
+{
+    // The size label of the largest picture and the length label of the longest text it holds,
+    // with each digit tried in every place, in case the font's digits differ in width.
+    const std::int64_t side = tintscribe::kMaxPictureSide;
+    const QStringList widest
+        = { SizeCaption(static_cast<double>(side)), LengthCaption(3 * (side * side - 1)) };
+    QLabel probe;
+    probe.setFont(lblSize->font());
+    int width = 0;
+    for (const QString& caption : widest) {
+        for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1)) {
+            QString text = caption;
+            for (QChar& c : text) {
+                if (c.isDigit())
+                    c = digit;
+            }
+            probe.setText(text);
+            width = std::max(width, probe.sizeHint().width());
+        }
+    }
+    return width;
+}
+
+void frmMain::FitWidth()
+{
+    if (mLaidOutWidth == 0)
+        return; // still being built
+    // A label for a picture beyond the largest (settings that Generate! refuses) may need more
+    // still; the window then widens for as long as it shows it.
+    int needed = std::max(mLaidOutWidth, mLabelsWidth);
+    for (const QLabel* label : { lblSize, lblLength })
+        needed = std::max(needed, label->x() + label->sizeHint().width());
+    if (needed == width())
+        return;
+    const int extra = needed - width();
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             txtInput, txtResolution, txtOffset, cmdGenerate, cmdStop, cmdSave, cmdLoad })
+        control->resize(control->width() + extra, control->height());
+    setFixedWidth(needed);
 }
 
 void frmMain::CheckSettings()
@@ -261,6 +350,7 @@ bool frmMain::PressDefaultButton()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+
     // Enter on a focused button presses that button.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -399,14 +489,6 @@ void frmMain::DiscardPreview()
     cmdSave->setEnabled(false);
 }
 
-void frmMain::PlacePreview()
-{
-    frmPreview* preview = Preview();
-    preview->show();
-    const QRect main = frameGeometry();
-    preview->move(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
-}
-
 void frmMain::ShowWorkingButtons(bool working)
 {
     cmdGenerate->setVisible(!working);
@@ -415,15 +497,9 @@ void frmMain::ShowWorkingButtons(bool working)
     cmdStop->setVisible(working);
 }
 
-bool frmMain::DoEvents()
-{
-    QCoreApplication::processEvents();
-    return !mClosing;
-}
-
 void frmMain::ShowFailure(const QString& path, const QString& what, const QString& detail)
 {
-    ShowFailureOf(QStringLiteral("The file \u201c%1\u201d").arg(path), what, detail);
+    ShowFailureOf(FileSubject(path), what, detail);
 }
 
 void frmMain::ShowFailureOf(const QString& source, const QString& what, const QString& detail)
@@ -436,13 +512,192 @@ void frmMain::ShowFailureOf(const QString& source, const QString& what, const QS
     box.exec();
 }
 
-bool frmMain::ConfirmStop(const QString& done)
+// What the runs see of the window.
+
+bool frmMain::BeginRun()
+{
+    if (mBusy)
+        return false;
+    mBusy = true;
+    return true;
+}
+
+void frmMain::EndRun(const QString& caption, bool pictureShown)
+{
+    setWindowTitle(caption);
+    if (pictureShown)
+        cmdSave->setEnabled(true);
+    ShowWorkingButtons(false);
+    tmrAddTime->stop();
+    unsetCursor();
+    mBusy = false;
+    emit RunFinished();
+}
+
+void frmMain::FailRun(const QString& source, const QString& what, const QString& detail)
+{
+    DiscardPreview();
+    if (isMinimized())
+        showNormal();
+    ShowWorkingButtons(false);
+    tmrAddTime->stop();
+    unsetCursor();
+    ShowFailureOf(source, what, detail);
+    mBusy = false;
+    emit RunFinished();
+}
+
+void frmMain::ShowBusyPointer()
+{
+    setCursor(Qt::WaitCursor);
+}
+
+void frmMain::ShowWorking()
+{
+    // Wayland lets a program minimize its window but never bring it back (only the user can):
+    // there the window stays as it is while the run works, its caption showing the progress.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        showMinimized();
+    mStopRequested = false;
+    ShowWorkingButtons(true);
+}
+
+QString frmMain::Caption() const
+{
+    return windowTitle();
+}
+
+void frmMain::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+bool frmMain::PassEvents()
+{
+    QCoreApplication::processEvents();
+    return !mClosing;
+}
+
+RunWindow::StopAnswer frmMain::ConfirmStop(const QString& done)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
         QStringLiteral("Really stop processing?  The picture is %1.").arg(done),
-        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const bool stop = box.exec() == QMessageBox::Yes;
+    // Closed while asking: whatever the answer, nothing is shown again.
+    if (mClosing)
+        return StopAnswer::Closed;
+    if (stop)
+        return StopAnswer::Stop;
+    mStopRequested = false;
+    return StopAnswer::GoOn;
+}
+
+void frmMain::StartSeconds()
+{
+    mSeconds = 0;
+    tmrAddTime->start();
+}
+
+Canvas& frmMain::NewPreviewCanvas()
+{
+    DiscardPreview();
+    return Preview()->canvas();
+}
+
+void frmMain::ShowPreviewBeside()
+{
+    Preview()->show();
+    // The window manager frames the preview and puts our window back at its own pace; until it
+    // has, neither frame is where it ends up. For the next moments the preview is placed again
+    // whenever it is off (unless it is being dragged).
+    mPlacePreview.setRemainingTime(kSettling);
+    PlacePreview();
+    mPlacing->start();
+}
+
+void frmMain::PlacePreview()
+{
+    if (mPlacePreview.hasExpired())
+        mPlacing->stop();
+    if (!mPreview || !mPreview->isVisible() || mPreview->mDragging)
+        return;
+    const QRect main = frameGeometry();
+    const QPoint wanted(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
+    if (mPreview->frameGeometry().topLeft() != wanted)
+        mPreview->move(wanted);
+}
+
+void frmMain::ShowInFront()
+{
+    // A window manager carries out requests at its own pace: the minimize asked at the start of
+    // a short run may come after this restore. A minimize reported in the next moments is that
+    // one, and is undone.
+    mKeepInFront.setRemainingTime(kSettling);
+    BackInFront();
+}
+
+void frmMain::BackInFront()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || mBusy || mClosing
+        || mKeepInFront.hasExpired())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized() && !mBusy && !mClosing)
+            BackInFront();
+    });
+}
+
+std::optional<RunWindow::EncodingInput> frmMain::TakeEncodingInput()
+{
+    const auto resolution = tintscribe::ToWholeNumber(txtResolution->text().toStdString());
+    const auto offset = tintscribe::ToWholeNumber(txtOffset->text().toStdString());
+    if (!cmdGenerate->isEnabled() || !resolution || !offset)
+        return std::nullopt;
+    if (mDecodedBytes) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(mDecodedBytes->data());
+        return EncodingInput { { data, mDecodedBytes->size() }, mDecodedBytes, *resolution,
+            *offset };
+    }
+    auto bytes = std::make_shared<const QByteArray>(InputBytes());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
+    return EncodingInput { { data, static_cast<std::size_t>(bytes->size()) }, bytes, *resolution,
+        *offset };
+}
+
+void frmMain::ClearText()
+{
+    txtInput->clear();
+}
+
+void frmMain::SetSettings(const QString& resolution, const QString& offset)
+{
+    txtResolution->setText(resolution);
+    txtOffset->setText(offset);
+}
+
+void frmMain::PutDecodedText(std::string bytes)
+{
+    // Shown as text; until that text is edited, Generate! encodes these very bytes and the
+    // length label counts them, line breaks (CRLF, a lone CR) and all.
+    mLineBreak = TextCodec::LineBreakStyle(bytes);
+    mByteCounter->SetLineBreakBytes(TextCodec::LineBreakBytes(mLineBreak));
+    mByteCounter->Pause();
+    const QString text = TextCodec::FromBytes(bytes);
+    mPuttingText = true;
+    txtInput->setPlainText(text);
+    mPuttingText = false;
+    mDecodedBytes = std::make_shared<const std::string>(std::move(bytes));
+    txtInput_Change();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

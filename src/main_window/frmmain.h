@@ -1,10 +1,16 @@
 #pragma once
 
+#include "runwindow.h"
+#include "text_codec.h"
+
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CommonDialog;
 class InputBox;
@@ -17,8 +23,9 @@ class frmPreview;
 
 // The main window and the program's controller: the text, the two settings, the live length and
 // size labels, the checks that offer Generate!, the stop flag and the seconds counter, and the
-// commands that start encoding, decoding, loading and saving.
-class frmMain : public QWidget {
+// commands that start encoding, decoding, loading and saving. The encoding and decoding runs work
+// in it through RunWindow.
+class frmMain : public QWidget, private RunWindow {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -44,6 +51,13 @@ public:
     bool IsBusy() const { return mBusy; }
     // The input box's text exactly as typed (line breaks as "\n", no other character changed).
     QString InputText() const;
+    // The bytes Generate! would encode: the decoded bytes themselves while the decoded text is
+    // not edited, otherwise the text as UTF-8 with line breaks in the text's style.
+    QByteArray InputBytes() const;
+
+    // How long a run works between two passes of events (about a frame). Zero: a pass after
+    // every block.
+    void SetFramePeriod(std::chrono::nanoseconds period) { mFramePeriod = period; }
 
     // The controls, named as in the rest of the program.
     InputBox* txtInput = nullptr;
@@ -80,34 +94,70 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class EncodingRun;
-    friend class DecodingRun;
+    // RunWindow: what the encoding and decoding runs see of the window.
+    bool BeginRun() override;
+    void EndRun(const QString& caption, bool pictureShown) override;
+    void FailRun(const QString& source, const QString& what, const QString& detail) override;
+    void ShowBusyPointer() override;
+    void ShowWorking() override;
+    QString Caption() const override;
+    void SetCaption(const QString& caption) override;
+    bool PassEvents() override;
+    std::chrono::nanoseconds FramePeriod() const override { return mFramePeriod; }
+    bool StopRequested() const override { return mStopRequested; }
+    StopAnswer ConfirmStop(const QString& done) override;
+    void StartSeconds() override;
+    std::int64_t Seconds() const override { return mSeconds; }
+    Canvas& NewPreviewCanvas() override;
+    void ShowPreviewBeside() override;
+    void ShowInFront() override;
+    std::optional<EncodingInput> TakeEncodingInput() override;
+    void ClearText() override;
+    void SetSettings(const QString& resolution, const QString& offset) override;
+    void PutDecodedText(std::string bytes) override;
 
     void BuildControls();
+    // The window and its full-width controls as wide as the labels need, never narrower than
+    // the laid-out twips.
+    void FitWidth();
+    int WidestLabelWidth() const;
     void UpdateSizeLabel();
     void UpdateLengthLabel();
     void CheckSettings();
     bool PressDefaultButton();
     void DiscardPreview();
     void Preview_Unload();
-    // Shows the preview with its top at ours and its left 100 twips right of our right edge.
-    void PlacePreview();
     // Working state: buttons swapped for STOP! (true) or back (false).
     void ShowWorkingButtons(bool working);
-    // Lets pending events run once; false when the window was closed meanwhile.
-    bool DoEvents();
     void ShowFailure(const QString& path, const QString& what, const QString& detail);
     // The same for a source that is no file: "`source` `what`."
     void ShowFailureOf(const QString& source, const QString& what, const QString& detail);
-    // The question behind STOP!, `done` saying how far the run is ("42% done"); true for Yes.
-    bool ConfirmStop(const QString& done);
+    void InputContentsChange(int from, int charsRemoved, int charsAdded);
+    void BackInFront();
+    // The preview's top at ours and its left 100 twips right of our right edge.
+    void PlacePreview();
 
     QPointer<frmPreview> mPreview;
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
     std::int64_t mLength = 0;
+    // The bytes of the last decoded text, kept while that text stands unedited in the box.
+    std::shared_ptr<const std::string> mDecodedBytes;
+    bool mPuttingText = false;
+    TextCodec::LineBreak mLineBreak = TextCodec::LineBreak::Lf;
+    std::chrono::nanoseconds mFramePeriod = std::chrono::milliseconds(10);
+    // Inner widths in pixels: as laid out in twips, and what the widest label the program can
+    // show needs.
+    int mLaidOutWidth = 0;
+    int mLabelsWidth = 0;
+    // Until then, a minimize reported by the window manager after a run is undone, and the
+    // preview is placed beside us again whenever it is off.
+    QDeadlineTimer mKeepInFront;
+    QDeadlineTimer mPlacePreview;
+    QTimer* mPlacing = nullptr;
     bool mBusy = false;
     bool mClosing = false;
 };

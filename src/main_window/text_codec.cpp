@@ -1,5 +1,9 @@
 #include "text_codec.h"
 
+#include "hugepages.h"
+
+#include <cstring>
+
 namespace TextCodec {
 
 namespace {
@@ -52,58 +56,145 @@ int Utf8Sequence(const unsigned char* p, std::size_t left, char32_t& codePoint)
 
 } // namespace
 
-QByteArray ToBytes(const QString& text) { return text.toUtf8(); }
-
-std::int64_t Utf8Length(QStringView text)
+LineBreak LineBreakStyle(std::string_view bytes)
 {
+    std::int64_t crlf = 0, cr = 0, lf = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        } else if (bytes[i] == '\n') {
+            ++lf;
+        }
+    }
+    if (lf >= crlf && lf >= cr)
+        return LineBreak::Lf;
+    return crlf >= cr ? LineBreak::CrLf : LineBreak::Cr;
+}
+
+QByteArray ToBytes(QStringView text, LineBreak style)
+{
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(Utf8Length(text, style)));
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    AdviseHugePages(out, static_cast<std::size_t>(bytes.size()));
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c == u'\n') {
+                if (style == LineBreak::CrLf)
+                    *out++ = '\r';
+                *out++ = style == LineBreak::Cr ? '\r' : '\n';
+            } else {
+                *out++ = static_cast<unsigned char>(c);
+            }
+            continue;
+        }
+        char32_t codePoint = c;
+        if (c == QChar::ParagraphSeparator) {
+            if (style == LineBreak::CrLf)
+                *out++ = '\r';
+            *out++ = style == LineBreak::Cr ? '\r' : '\n';
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+                codePoint = QChar::surrogateToUcs4(c, p[1]);
+                ++p;
+            } else {
+                codePoint = 0xFFFD;
+            }
+        }
+        if (codePoint < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
+        } else if (codePoint < 0x10000) {
+            *out++ = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+        } else {
+            *out++ = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+        }
+        *out++ = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+    }
+    Q_ASSERT(out == reinterpret_cast<unsigned char*>(bytes.data()) + bytes.size());
+    return bytes;
+}
+
+std::int64_t Utf8Length(QStringView text, LineBreak style)
+{
+    const std::int64_t lineBreak = LineBreakBytes(style);
     std::int64_t bytes = 0;
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
     for (; p != end; ++p) {
         const char16_t c = *p;
         if (c < 0x80)
-            bytes += 1;
+            bytes += c == u'\n' ? lineBreak : 1;
         else if (c < 0x800)
             bytes += 2;
+        else if (c == QChar::ParagraphSeparator)
+            bytes += lineBreak;
         else if (c >= 0xD800 && c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
             bytes += 4;
             ++p;
         } else
-            bytes += 3; // a lone surrogate becomes U+FFFD, three bytes
+            bytes += 3; // a lone surrogate is written as U+FFFD, three bytes
     }
     return bytes;
 }
 
 QString FromBytes(std::string_view bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
+    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    AdviseHugePages(out, bytes.size() * sizeof(char16_t));
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     while (i < size) {
+        // Plain ASCII, which most texts are nearly all of, eight bytes at a time.
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080u)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = char16_t(p[i + k]);
+            out += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const unsigned char b = p[i];
         if (b < 0x80) {
-            text.append(QChar(char16_t(b)));
+            *out++ = char16_t(b);
             ++i;
             continue;
         }
         char32_t codePoint = 0;
         const int length = Utf8Sequence(p + i, size - i, codePoint);
         if (length == 0) {
-            text.append(QChar(FromWindows1252(b)));
+            *out++ = FromWindows1252(b);
             ++i;
             continue;
         }
         if (codePoint >= 0x10000) {
-            const char16_t pair[2] = { QChar::highSurrogate(codePoint),
-                QChar::lowSurrogate(codePoint) };
-            text.append(reinterpret_cast<const QChar*>(pair), 2);
+            *out++ = QChar::highSurrogate(codePoint);
+            *out++ = QChar::lowSurrogate(codePoint);
         } else {
-            text.append(QChar(char16_t(codePoint)));
+            *out++ = char16_t(codePoint);
         }
         i += static_cast<std::size_t>(length);
     }
+    text.truncate(static_cast<qsizetype>(out - reinterpret_cast<char16_t*>(text.data())));
     return text;
 }
 

@@ -36,13 +36,18 @@ TextByteCounter::TextByteCounter(QTextDocument* document)
     , mParagraphBytes(std::make_shared<std::int64_t>(0))
 {
     connect(document, &QTextDocument::contentsChange, this, &TextByteCounter::ContentsChange);
-    ContentsChange(0, 0, document->characterCount());
+    Measure(0, document->characterCount());
 }
 
 void TextByteCounter::ContentsChange(int from, int, int charsAdded)
 {
-    const int end = from + charsAdded;
-    for (QTextBlock block = mDocument->findBlock(from); block.isValid() && block.position() <= end;
+    if (!mPaused)
+        Measure(from, from + charsAdded);
+}
+
+void TextByteCounter::Measure(int from, int to)
+{
+    for (QTextBlock block = mDocument->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         const std::int64_t bytes = TextCodec::Utf8Length(block.text());
         if (auto* data = static_cast<ParagraphBytes*>(block.userData()))
@@ -52,7 +57,11 @@ void TextByteCounter::ContentsChange(int from, int, int charsAdded)
     }
 }
 
-std::int64_t TextByteCounter::Bytes() const
+std::int64_t TextByteCounter::Bytes()
 {
-    return *mParagraphBytes + (mDocument->blockCount() - 1);
+    if (mPaused) {
+        mPaused = false;
+        Measure(0, mDocument->characterCount());
+    }
+    return *mParagraphBytes + (mDocument->blockCount() - 1) * std::int64_t { mLineBreakBytes };
 }

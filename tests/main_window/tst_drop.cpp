@@ -162,10 +162,19 @@ void TestDrop::pictureDropDecodes()
     mWindow->txtInput->setPlainText(QStringLiteral("to be replaced"));
 
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    MessageBoxAnswerer watcher;
+    QList<Qt::CursorShape> pointers;
+    watcher.onPoll = [&] {
+        if (mWindow->IsBusy())
+            pointers << mWindow->cursor().shape();
+    };
     const auto data = Files({ path });
     QVERIFY2(Drag(TargetWidget(target), *data), "the picture drop was refused");
     // Decoding starts once the drop has ended.
     QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!pointers.isEmpty());
+    QCOMPARE(pointers, QList<Qt::CursorShape>(pointers.size(), Qt::WaitCursor));
+    QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 
     QCOMPARE(mWindow->InputText(), text);
     QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));

@@ -50,6 +50,8 @@ private:
 void TestHostile::init()
 {
     mWindow = new frmMain();
+    // Every block a frame: events run between any two blocks, as in a long run.
+    mWindow->SetFramePeriod(std::chrono::nanoseconds(0));
     mWindow->Form_Load();
     mIdleCaption = mWindow->windowTitle();
 }

@@ -3,6 +3,7 @@
 #include "inputbox.h"
 #include "progress.h"
 #include "text_codec.h"
+#include "twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,8 @@ private slots:
     void textCodec();
     void encodeCaption_data();
     void encodeCaption();
+    void labelsNeverCut_data();
+    void labelsNeverCut();
 
 private:
     void Show();
@@ -420,6 +423,83 @@ void TestMainWindow::encodeCaption()
     QFETCH(qint64, seconds);
     QFETCH(QString, caption);
     QCOMPARE(Progress::EncodeCaption(position, length, seconds), caption);
+}
+
+void TestMainWindow::labelsNeverCut_data()
+{
+    QTest::addColumn<int>("stretch"); // the font's width, in percent
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("size");
+    // 49149 bytes at resolution 128: the largest picture.
+    const QString largest = QStringLiteral("16384 x 16384 pixels (268435456 total)");
+    QTest::newRow("system font, largest picture") << 100 << 49149 << "128" << largest;
+    QTest::newRow("wide font, largest picture") << 200 << 49149 << "128" << largest;
+    QTest::newRow("wide font, a picture beyond the largest")
+        << 200 << 100000 << "510"
+        << "93330 x 93330 pixels (8710488900 total)";
+    QTest::newRow("wide font, a resolution far beyond")
+        << 200 << 10 << "2000000000"
+        << "6000000000 x 6000000000 pixels (3.6e+19 total)";
+    QTest::newRow("wide font, small picture") << 200 << 10 << "1"
+                                              << "3 x 3 pixels (9 total)";
+}
+
+// The labels are never cut: where the font needs it, the window and its full-width controls
+// widen, and every control keeps its place and height in twips.
+void TestMainWindow::labelsNeverCut()
+{
+    QFETCH(int, stretch);
+    QFETCH(int, bytes);
+    QFETCH(QString, resolution);
+    QFETCH(QString, size);
+    const QFont systemFont = QApplication::font();
+    QFont font = systemFont;
+    font.setStretch(stretch);
+    QApplication::setFont(font);
+    frmMain w;
+    QApplication::setFont(systemFont);
+    w.Form_Load();
+    const int laidOut = Twips::ToPixelsX(3744, &w);
+    const int widestLargest = w.width(); // as it opens: fit for the largest picture
+
+    w.txtInput->setPlainText(QString(bytes, QLatin1Char('x')));
+    w.txtResolution->setText(resolution);
+    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: ") + size);
+
+    QVERIFY(w.width() >= laidOut);
+    QCOMPARE(w.minimumWidth(), w.maximumWidth()); // still not resizable by the user
+    for (QLabel* label : { w.Label1, w.Label2, w.lblSize, w.lblLength }) {
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+        QVERIFY2(label->geometry().right() < w.width(), qPrintable(label->objectName()));
+    }
+    const int extra = w.width() - laidOut;
+    struct Place {
+        QWidget* control;
+        int top, width, height; // twips
+    };
+    const Place places[] = {
+        { w.txtInput, 0, 3732, 2652 },
+        { w.txtResolution, 3000, 3732, 288 },
+        { w.txtOffset, 3720, 3732, 288 },
+        { w.cmdGenerate, 4800, 3732, 492 },
+        { w.cmdStop, 4800, 3732, 492 },
+        { w.cmdSave, 5400, 3732, 492 },
+        { w.cmdLoad, 6000, 3732, 492 },
+    };
+    for (const Place& p : places) {
+        const QRect expected(Twips::ToPixels(QPointF(0, p.top), &w),
+            QSize(Twips::ToPixelsX(p.width, &w) + extra, Twips::ToPixelsY(p.height, &w)));
+        QCOMPARE(p.control->geometry(), expected);
+    }
+    for (QLabel* label : { w.Label1, w.Label2, w.lblSize, w.lblLength })
+        QCOMPARE(label->x(), 0);
+    QCOMPARE(w.height(), Twips::ToPixelsY(6504, &w));
+
+    // The window is at least as wide as the largest picture's label needs, always.
+    QVERIFY(w.width() >= widestLargest);
+    if (size.size() <= QStringLiteral("16384 x 16384 pixels (268435456 total)").size())
+        QCOMPARE(w.width(), widestLargest);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -36,12 +36,18 @@ private slots:
     void decodesAtStartUp();
     void failuresLeaveEverythingAsItWas_data();
     void failuresLeaveEverythingAsItWas();
+    void eventsRunOncePerFrame_data();
+    void eventsRunOncePerFrame();
+    void escapeAsksWithinTheFrame_data();
+    void escapeAsksWithinTheFrame();
 
 private:
     // Generates with the given settings; the picture stays in the preview.
     void Generate(const QString& text, int resolution, int offset);
     QString SavePicture(const QString& name);
     QString WritePicture(const QImage& image, const QString& name, const char* format = "bmp");
+    // Starts an encoding of `bytes` or a decoding of their picture, at resolution 1.
+    void StartRun(bool decoding, const QByteArray& bytes);
     void VerifyIdle();
 
     frmMain* mWindow = nullptr;
@@ -51,6 +57,8 @@ private:
 void TestRuns::init()
 {
     mWindow = new frmMain();
+    // Every block a frame: events run between any two blocks, as in a long run.
+    mWindow->SetFramePeriod(std::chrono::nanoseconds(0));
     mWindow->Form_Load();
 }
 
@@ -87,6 +95,19 @@ QString TestRuns::WritePicture(const QImage& image, const QString& name, const c
 }
 
 void TestRuns::VerifyIdle() { ::VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1")); }
+
+void TestRuns::StartRun(bool decoding, const QByteArray& bytes)
+{
+    if (decoding) {
+        const QString path = WritePicture(MakePicture(bytes, 1, 0), QStringLiteral("run.bmp"));
+        QVERIFY(!path.isEmpty());
+        mWindow->DecodePicture(path);
+    } else {
+        mWindow->txtInput->setPlainText(QString::fromUtf8(bytes));
+        mWindow->txtResolution->setText(QStringLiteral("1"));
+        mWindow->cmdGenerate->click();
+    }
+}
 
 void TestRuns::roundTrip_data()
 {
@@ -420,6 +441,93 @@ void TestRuns::failuresLeaveEverythingAsItWas()
     QVERIFY(!w.cmdSave->isEnabled());
     QVERIFY(!w.HasPreview() || !w.Preview()->isVisible());
     VerifyIdle();
+}
+
+void TestRuns::eventsRunOncePerFrame_data()
+{
+    QTest::addColumn<bool>("decoding");
+    QTest::addColumn<qint64>("periodMs");
+    QTest::addColumn<int>("passes"); // passes of events while the run holds the window
+    // 900 bytes: 300 data blocks to paint, and the marker block after them to read.
+    QTest::newRow("encoding, a frame longer than the run") << false << qint64(3600000) << 2;
+    QTest::newRow("decoding, a frame longer than the run") << true << qint64(3600000) << 2;
+    QTest::newRow("encoding, every block a frame") << false << qint64(0) << 1 + 300;
+    QTest::newRow("decoding, every block a frame") << true << qint64(0) << 1 + 301;
+}
+
+// Events run before the first block and after the last, and between blocks only when a frame
+// has passed; the run's result is the same either way.
+void TestRuns::eventsRunOncePerFrame()
+{
+    QFETCH(bool, decoding);
+    QFETCH(qint64, periodMs);
+    QFETCH(int, passes);
+    mWindow->SetFramePeriod(std::chrono::milliseconds(periodMs));
+    MessageBoxAnswerer watcher;
+    int busyPasses = 0;
+    watcher.onPoll = [&] {
+        if (mWindow->IsBusy())
+            ++busyPasses;
+    };
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    const QByteArray text(900, 'f');
+    StartRun(decoding, text);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(busyPasses, passes);
+    QVERIFY(watcher.texts.isEmpty());
+    if (decoding) {
+        QCOMPARE(mWindow->InputText(), QString::fromLatin1(text));
+    } else {
+        QCOMPARE(mWindow->Preview()->canvas().Image(), MakePicture(text, 1, 0));
+    }
+    VerifyIdle();
+}
+
+void TestRuns::escapeAsksWithinTheFrame_data()
+{
+    QTest::addColumn<bool>("decoding");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("encoding") << false
+                              << QStringLiteral("Really stop processing?  The picture is 0% done.");
+    QTest::newRow("decoding") << true
+                              << QStringLiteral(
+                                     "Really stop processing?  The picture is 0% decoded.");
+}
+
+// Esc pressed in the pass before the first block is answered before any block, even when the
+// frame would last longer than the whole run; the question comes from the main window.
+void TestRuns::escapeAsksWithinTheFrame()
+{
+    QFETCH(bool, decoding);
+    QFETCH(QString, question);
+    mWindow->SetFramePeriod(std::chrono::hours(1));
+    mWindow->show();
+    MessageBoxAnswerer watcher(QMessageBox::Yes);
+    bool pressed = false;
+    watcher.onPoll = [&] {
+        if (!pressed && mWindow->IsBusy() && !QApplication::activeModalWidget()) {
+            pressed = true;
+            // Keys reach the window once it is back in front.
+            mWindow->showNormal();
+            mWindow->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(mWindow));
+            QTest::keyClick(mWindow->txtInput, Qt::Key_Escape);
+        }
+    };
+    StartRun(decoding, QByteArray(900, 'e'));
+    QVERIFY(pressed);
+    QCOMPARE(watcher.titles, QStringList { QStringLiteral("Confirm Stop") });
+    QCOMPARE(watcher.texts, QStringList { question });
+    QCOMPARE(watcher.parents, QList<QWidget*> { mWindow });
+    if (decoding) {
+        QCOMPARE(mWindow->InputText(), QString());
+    } else {
+        // The header block alone, with its reach into the blocks beside and below it.
+        const QImage& image = mWindow->Preview()->canvas().Image();
+        QCOMPARE(image.pixel(1, 1), ToQRgb(HeaderColor(12, 0)));
+        QCOMPARE(image.pixel(2, 0), qRgb(255, 255, 255));
+    }
+    QVERIFY(mWindow->cmdSave->isEnabled());
 }
 
 QTEST_MAIN(TestRuns)

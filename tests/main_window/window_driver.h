@@ -17,7 +17,8 @@
 #include <functional>
 
 // Watches for modal message boxes while the window runs, notes what they say and answers them.
-// It polls on every pass of the event loop, which the window's runs give once per block.
+// It polls on every pass of the event loop, which the window's runs give once per frame (once per
+// block when the window has no frame period).
 class MessageBoxAnswerer : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     QList<QMessageBox::StandardButton> answers;
     QStringList titles;
     QStringList texts;
+    QList<QWidget*> parents;
     // Called on every poll, for tests that act while the run goes on.
     std::function<void()> onPoll;
 
@@ -46,6 +48,7 @@ private:
         box->setProperty("answered", true);
         titles << box->windowTitle();
         texts << box->text();
+        parents << box->parentWidget();
         const auto answer = answers.isEmpty() ? mAnswer : answers.takeFirst();
         // A box without the answer's button (a plain message) is answered with its own default.
         QAbstractButton* button = box->button(answer);

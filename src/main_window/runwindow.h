@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+class Canvas;
+
+// How a message names a picture file: "The file “name.bmp”".
+inline QString FileSubject(const QString& path)
+{
+    return QStringLiteral("The file \u201c%1\u201d").arg(path);
+}
+
+// The window an encoding or decoding run works in, as the runs see it: everything a run shows
+// or asks goes through here, so the runs need nothing else of the window.
+class RunWindow {
+public:
+    // The text and settings Generate! paints, taken as they are when it is pressed: the bytes,
+    // and what keeps them alive for the run whatever happens to the text meanwhile.
+    struct EncodingInput {
+        std::span<const std::uint8_t> bytes;
+        std::shared_ptr<const void> owner;
+        int resolution = 0;
+        int offset = 0;
+    };
+    enum class StopAnswer {
+        GoOn, // No: the stop request is withdrawn
+        Stop, // Yes
+        Closed, // the window was closed while asking: the run is abandoned
+    };
+
+    virtual ~RunWindow() = default;
+
+    // Takes the window for a run; false while another run holds it (the new one is refused).
+    virtual bool BeginRun() = 0;
+    // The run has ended: Generate!, Save! and Load! back in place of STOP!, the caption restored,
+    // the seconds counter stopped, the default pointer; Save! on when a picture was made or
+    // loaded. The window is free again.
+    virtual void EndRun(const QString& caption, bool pictureShown) = 0;
+    // A run that could not start its work: the preview discarded, the window back to idle, and
+    // a message "`source` `what`." (the source as "The file “name.bmp”" or "The pasted
+    // picture"). The text and settings are as they were.
+    virtual void FailRun(const QString& source, const QString& what, const QString& detail) = 0;
+
+    // The hourglass pointer; shown while a run prepares its work as well.
+    virtual void ShowBusyPointer() = 0;
+    // Working: minimized, STOP! in place of Generate!, Save! and Load!, the stop request cleared.
+    virtual void ShowWorking() = 0;
+    virtual QString Caption() const = 0;
+    virtual void SetCaption(const QString& caption) = 0;
+
+    // Lets pending events run once (the timer ticks, STOP! and edits take effect then); false
+    // when the window was closed meanwhile, and the run is then abandoned.
+    virtual bool PassEvents() = 0;
+    // How long a run works between two passes of events.
+    virtual std::chrono::nanoseconds FramePeriod() const = 0;
+    virtual bool StopRequested() const = 0;
+    // The "Confirm Stop" question; `done` says how far the run is ("42% done").
+    virtual StopAnswer ConfirmStop(const QString& done) = 0;
+    // The seconds counter from 0, ticking while events run.
+    virtual void StartSeconds() = 0;
+    virtual std::int64_t Seconds() const = 0;
+
+    // A fresh, hidden preview (the old one discarded, Save! off) and its canvas.
+    virtual Canvas& NewPreviewCanvas() = 0;
+    // Shows the preview with its top at the main window's and its left 100 twips right of it.
+    virtual void ShowPreviewBeside() = 0;
+    // The main window in its normal state and in front, whatever the window manager does with
+    // requests still pending from the run's start.
+    virtual void ShowInFront() = 0;
+
+    // Encoding: the text and settings to paint, or nothing when Generate! is not offered.
+    virtual std::optional<EncodingInput> TakeEncodingInput() = 0;
+
+    // Decoding: the input box emptied, then the header's settings in their boxes.
+    virtual void ClearText() = 0;
+    virtual void SetSettings(const QString& resolution, const QString& offset) = 0;
+    // The decoded bytes, handed over once, at the end of a decoding (also after a stop).
+    virtual void PutDecodedText(std::string bytes) = 0;
+};

@@ -1,0 +1,244 @@
+// The main window on a real display server, with a real window manager where there is one: every
+// run ends with the main window shown normally and in front, with the focus, whatever order the
+// window manager carries out the requests in; the preview stands 100 twips right of it; Save! and
+// Load! work. Run by run_under_x11.sh (X11, TINTSCRIBE_WM names the window manager) and by
+// tests/wayland/check_wayland.sh (Wayland, which places no windows and reports no minimizing).
+
+#include "../dialogs/dialogdriver.h"
+#include "../main_window/window_driver.h"
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "twips.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void screenAsExpected();
+    void runsEndShownNormallyInFront_data();
+    void runsEndShownNormallyInFront();
+    void minimizedDuringTheRun();
+    void keptShownOnWayland();
+    void saveAndLoad();
+
+private:
+    bool IsX11() const { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+    bool HasWindowManager() const { return IsX11() && qgetenv("TINTSCRIBE_WM") != "none"; }
+    // The window manager's word for a window's state ("Normal", "Iconic"), from the X server.
+    static QString WmState(const QWidget* window);
+    QString WritePicture(const QByteArray& text, const QString& name);
+    // The window is back: normal, in front with the focus, the preview beside it.
+    void VerifyInFront(frmMain& w);
+
+    std::unique_ptr<frmMain> mWindow;
+    QTemporaryDir mDir;
+};
+
+void TestDesktop::initTestCase()
+{
+    qInfo("platform %s, window manager %s, %g dots per inch, scale %g",
+        qPrintable(QGuiApplication::platformName()), qgetenv("TINTSCRIBE_WM").constData(),
+        QGuiApplication::primaryScreen()->logicalDotsPerInch(),
+        QGuiApplication::primaryScreen()->devicePixelRatio());
+}
+
+void TestDesktop::cleanup()
+{
+    DialogDriver::CancelWatches();
+    mWindow.reset();
+}
+
+QString TestDesktop::WmState(const QWidget* window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE") });
+    if (!xprop.waitForFinished(5000))
+        return QStringLiteral("(xprop did not answer)");
+    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QStringLiteral("window state: "));
+    return at < 0 ? out.trimmed() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+QString TestDesktop::WritePicture(const QByteArray& text, const QString& name)
+{
+    const QString path = mDir.filePath(name);
+    return MakePicture(text, 2, 3).save(path, "BMP") ? path : QString();
+}
+
+void TestDesktop::VerifyInFront(frmMain& w)
+{
+    // Long enough for a window manager that carries out a minimize late (late_wm: 300 ms).
+    QTest::qWait(800);
+    QVERIFY(!w.isMinimized());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.windowHandle()->isExposed());
+    QVERIFY(w.Preview()->isVisible());
+    // Wayland gives the focus as the compositor sees fit, and places windows itself.
+    if (!IsX11())
+        return;
+    QTRY_VERIFY(w.isActiveWindow());
+    QVERIFY(w.isAncestorOf(QApplication::focusWidget()));
+    if (HasWindowManager())
+        QCOMPARE(WmState(&w), QStringLiteral("Normal"));
+    // The preview's frame: its top at the main window's, 100 twips right of its right edge.
+    const QRect main = w.frameGeometry();
+    QTRY_COMPARE(w.Preview()->frameGeometry().top(), main.top());
+    QCOMPARE(w.Preview()->frameGeometry().left(),
+        main.left() + main.width() + Twips::ToPixelsX(100, &w));
+}
+
+// The screen the test was started for. Qt lays windows out in device-independent pixels at 96
+// to the inch and scales them to the screen: on a 144-dpi screen 1.5 device pixels to one, so a
+// twip is still 1/1440 inch there (10 twips to the device pixel).
+void TestDesktop::screenAsExpected()
+{
+    const QByteArray dpi = qgetenv("TINTSCRIBE_EXPECT_DPI");
+    if (dpi.isEmpty())
+        QSKIP("no screen resolution asked for");
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QCOMPARE(screen->logicalDotsPerInch() * screen->devicePixelRatio(), dpi.toDouble());
+    frmMain w;
+    QCOMPARE(Twips::PerPixelX(&w) / w.devicePixelRatio(), 1440 / dpi.toDouble());
+}
+
+void TestDesktop::runsEndShownNormallyInFront_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("Generate!") << "generate";
+    QTest::newRow("decoding a picture") << "decode";
+    QTest::newRow("decoding at start-up") << "start-up";
+}
+
+// Short runs, where the minimize asked at the start may be carried out after the restore asked at
+// the end; several times, as the order differs from run to run.
+void TestDesktop::runsEndShownNormallyInFront()
+{
+    QFETCH(QString, run);
+    const QString path = WritePicture("tiny", QStringLiteral("tiny.bmp"));
+    QVERIFY(!path.isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        MessageBoxAnswerer unexpected;
+        if (run == QLatin1String("start-up") || !mWindow) {
+            mWindow = std::make_unique<frmMain>();
+            mWindow->Form_Load(run == QLatin1String("start-up") ? path : QString());
+            mWindow->show();
+            QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        }
+        frmMain& w = *mWindow;
+        if (run == QLatin1String("generate")) {
+            w.txtInput->setPlainText(QStringLiteral("abc %1").arg(i));
+            w.cmdGenerate->click();
+        } else if (run == QLatin1String("decode")) {
+            w.DecodePicture(path);
+        }
+        QCOMPARE(w.InputText(),
+            run == QLatin1String("generate") ? QStringLiteral("abc %1").arg(i)
+                                             : QStringLiteral("tiny"));
+        VerifyInFront(w);
+        QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
+    }
+}
+
+// While a run works, the window manager has the main window minimized; afterwards it is back.
+void TestDesktop::minimizedDuringTheRun()
+{
+    if (!HasWindowManager())
+        QSKIP("only a window manager minimizes windows and says so");
+    mWindow = std::make_unique<frmMain>();
+    frmMain& w = *mWindow;
+    w.SetFramePeriod(std::chrono::nanoseconds(0));
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString during;
+    MessageBoxAnswerer watcher;
+    watcher.onPoll = [&] {
+        if (!during.isEmpty() || !w.IsBusy())
+            return;
+        // Held in the first pass until the window manager has carried the minimize out.
+        QDeadlineTimer deadline(5000);
+        do {
+            during = WmState(&w);
+            if (during == QLatin1String("Iconic"))
+                break;
+            QTest::qWait(50);
+        } while (!deadline.hasExpired());
+    };
+    w.txtInput->setPlainText(QString(3000, QLatin1Char('m')));
+    w.cmdGenerate->click();
+    QCOMPARE(during, QStringLiteral("Iconic"));
+    VerifyInFront(w);
+}
+
+// Wayland lets no program restore its own window: there a run leaves the window as it is.
+void TestDesktop::keptShownOnWayland()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QSKIP("only on Wayland");
+    mWindow = std::make_unique<frmMain>();
+    frmMain& w = *mWindow;
+    w.SetFramePeriod(std::chrono::nanoseconds(0));
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    int busyPasses = 0, minimized = 0;
+    MessageBoxAnswerer watcher;
+    watcher.onPoll = [&] {
+        if (!w.IsBusy())
+            return;
+        ++busyPasses;
+        if (w.isMinimized())
+            ++minimized;
+    };
+    w.txtInput->setPlainText(QString(300, QLatin1Char('w')));
+    w.cmdGenerate->click();
+    QVERIFY(busyPasses > 10);
+    QCOMPARE(minimized, 0);
+    VerifyInFront(w);
+}
+
+// Generate!, Save! and Load! through the real dialogs.
+void TestDesktop::saveAndLoad()
+{
+    mWindow = std::make_unique<frmMain>();
+    frmMain& w = *mWindow;
+    w.Form_Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString text = QStringLiteral("Saved and loaded on a real desktop: \u00e9\u6f22\n2nd");
+    w.txtInput->setPlainText(text);
+    w.txtResolution->setText(QStringLiteral("4"));
+    w.cmdGenerate->click();
+    QVERIFY(w.cmdSave->isEnabled());
+
+    const QString path = mDir.filePath(QStringLiteral("desktop.bmp"));
+    DialogDriver::WhenShown<QFileDialog>(
+        [path](QFileDialog* d) { DialogDriver::TypeAndAccept(d, path); });
+    w.cmdSave->click();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), MakePicture(text.toUtf8(), 4, 0));
+
+    w.txtInput->setPlainText(QStringLiteral("something else"));
+    DialogDriver::WhenShown<QFileDialog>(
+        [path](QFileDialog* d) { DialogDriver::TypeAndAccept(d, path); });
+    w.cmdLoad->click();
+    QCOMPARE(w.InputText(), text);
+    QCOMPARE(w.txtResolution->text(), QStringLiteral("4"));
+    VerifyInFront(w);
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
