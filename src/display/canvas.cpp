@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include "hugepages.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "picture_file.h"
@@ -12,9 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 using tintscribe::Error;
 using tintscribe::kMaxPictureSide;
@@ -46,12 +44,10 @@ void RaiseAllocationLimit()
     (void)raised;
 }
 
-// An uninitialised image. A large one gets memory the system may back with huge pages: tens of
-// megabytes in 4 KiB pages cost thousands of page faults, which on some virtual machines take
-// longer than everything else an encoding or decoding does.
+// An uninitialised image. A large one gets memory the system may back with huge pages (see
+// AdviseHugePages), aligned to them.
 QImage NewImage(int width, int height, QImage::Format format = QImage::Format_RGB32)
 {
-#ifdef Q_OS_LINUX
     constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
     const auto bits = static_cast<std::size_t>(QImage::toPixelFormat(format).bitsPerPixel());
     const auto bytesPerLine = (static_cast<std::size_t>(std::max(width, 0)) * bits + 31) / 32 * 4;
@@ -59,13 +55,12 @@ QImage NewImage(int width, int height, QImage::Format format = QImage::Format_RG
     if (width > 0 && bytes >= 4 * kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
-            madvise(memory, rounded, MADV_HUGEPAGE);
+            AdviseHugePages(memory, rounded);
             return QImage(
                 static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
                 format, [](void* data) { std::free(data); }, memory);
         }
     }
-#endif
     return QImage(width, height, format);
 }
 

@@ -1,5 +1,6 @@
 #include "input_file.h"
 
+#include "hugepages.h"
 #include "system_error.h"
 
 #include <algorithm>
@@ -39,9 +40,7 @@ StreamBytes::StreamBytes(qint64 capacity)
         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED)
         return;
-    // Hundreds of megabytes in 4 KiB pages cost a page fault each, which on some virtual machines
-    // take seconds in all.
-    madvise(memory, static_cast<std::size_t>(capacity), MADV_HUGEPAGE);
+    AdviseHugePages(memory, static_cast<std::size_t>(capacity));
     mData = static_cast<char*>(memory);
     mCapacity = capacity;
 }
