@@ -5,6 +5,7 @@
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
+#include "picture_reading.h"
 #include "progress.h"
 #include "text_codec.h"
 
@@ -42,15 +43,16 @@ void DecodingRun::Run()
     f.txtInput->clear();
     f.mStopRequested = false;
 
-    const HeaderReading header = ReadHeader(canvas);
+    const FoundReading found = FindReading(canvas);
+    const HeaderReading& header = found.reading.header;
     f.txtResolution->setText(QString::fromStdString(header.resolutionText));
     f.txtOffset->setText(QString::number(header.offset));
-    if (header.resolution < 1) {
-        Fail(Phrase(Error::BlockSizeZero));
+    if (found.error != Error::None) {
+        Fail(Phrase(found.error));
         return;
     }
 
-    BlockDecoder decoder(canvas, header.resolution, header.offset);
+    BlockDecoder decoder(canvas, found.reading);
     const std::int64_t count = decoder.Count();
     if (count == 0) {
         Fail(Phrase(Error::NoText));

@@ -205,11 +205,13 @@ void TestCli::roundTrip()
     QVERIFY2(info.code == 0, info.err.constData());
     const std::int64_t side = BlockEncoder::PictureSidePixels(text.size(), readBack);
     QCOMPARE(info.out,
-        QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %4\n")
+        QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %4\n"
+                       "grid: %5 x %5 blocks of %1 pixels\nscale: 1, as made\naltered: no\n")
             .arg(readBack)
             .arg(offset)
             .arg(text.size())
             .arg(side)
+            .arg(side / readBack)
             .toUtf8());
 }
 
