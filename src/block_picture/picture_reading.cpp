@@ -38,6 +38,9 @@ public:
     std::int64_t Width() const { return mWidth; }
     std::int64_t Height() const { return mHeight; }
     std::int64_t Reads() const { return mReads; }
+    // The surface's own rows, when it has them.
+    const ConstPixelRows& Rows() const { return mRows; }
+    void Count(std::int64_t reads) { mReads += reads; }
 
     // Pixel (x, y), which lies inside the picture.
     std::uint32_t At(std::int64_t x, std::int64_t y)
@@ -100,6 +103,13 @@ int DensityOf(std::int64_t twips, std::int64_t pixels)
             return density;
     }
     return 0;
+}
+
+// How far a resampler's rounded steps may have moved an edge at `at` pixels from the origin
+// (a third of a pixel over some 10000).
+double Drift(double at)
+{
+    return std::min(1.0 / 64 + at / 32768, 0.35);
 }
 
 // What a reading's checks found.
@@ -271,6 +281,50 @@ bool OnBlockEdges(const AxisEdges& edges, std::int64_t side, bool every)
     return true;
 }
 
+// The blocks of `side` pixels from 0 to `last` in reading order, `columns` to a row, on the
+// surface's own rows: whether each block's top-left pixel is the colour of the 2 x 2 pixels
+// nearest the centre of its part inside the picture. The straight-through way of CheckRule's
+// checks, a row of blocks at a time.
+bool CentresMatchCorners(Pixels& pixels, std::int64_t side, std::int64_t columns, std::int64_t last)
+{
+    const ConstPixelRows& rows = pixels.Rows();
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    for (std::int64_t j = 0; j * columns <= last; ++j) {
+        const std::int64_t y0 = j * side, y1 = std::min(y0 + side, height);
+        const std::int64_t cy = (y0 + y1 - 1) / 2;
+        const std::uint32_t* top = rows.bits + y0 * rows.stride;
+        const std::uint32_t* middle = rows.bits + cy * rows.stride;
+        const std::uint32_t* below = rows.bits + std::min(cy + 1, y1 - 1) * rows.stride;
+        const std::int64_t end = std::min(columns, last - j * columns + 1);
+        // Whole blocks: the centre pixels lie at the same place in each.
+        const std::int64_t whole = std::min(end, width / side);
+        const std::int64_t cx = (side - 1) / 2;
+        std::uint32_t differ = 0;
+        for (std::int64_t c = 0; c < whole; ++c) {
+            const std::int64_t x = c * side;
+            const std::uint32_t corner = top[x];
+            differ |= (middle[x + cx] ^ corner) | (middle[x + cx + 1] ^ corner)
+                | (below[x + cx] ^ corner) | (below[x + cx + 1] ^ corner);
+        }
+        if ((differ & 0xffffffu) != 0)
+            return false;
+        pixels.Count(5 * whole);
+        // A block cut by the picture's right edge.
+        for (std::int64_t c = whole; c < end; ++c) {
+            const std::int64_t x0 = c * side, x1 = std::min(x0 + side, width);
+            const std::int64_t x = (x0 + x1 - 1) / 2;
+            const std::uint32_t corner = top[x0];
+            const std::int64_t x2 = std::min(x + 1, x1 - 1);
+            if (((middle[x] ^ corner) | (middle[x2] ^ corner) | (below[x] ^ corner)
+                    | (below[x2] ^ corner))
+                & 0xffffffu)
+                return false;
+            pixels.Count(5);
+        }
+    }
+    return true;
+}
+
 // The reading by the resolution rule: blocks of header.resolution pixels from the top-left
 // corner, each read at its top-left pixel, which must be the colour of the 2 x 2 pixels nearest
 // the centre of the block's part inside the picture.
@@ -304,9 +358,14 @@ Verdict CheckRule(const BlockSurface& surface, Pixels& pixels, const HeaderReadi
     const bool marked = marker.block < blocks;
     if (r > 1) {
         const std::int64_t last = marked ? marker.block : blocks - 1;
-        for (std::int64_t q = 0; q <= last; ++q) {
-            if (sample(q % columns, q / columns) == kBroken)
+        if (pixels.Rows()) {
+            if (!CentresMatchCorners(pixels, r, columns, last))
                 return verdict;
+        } else {
+            for (std::int64_t q = 0; q <= last; ++q) {
+                if (sample(q % columns, q / columns) == kBroken)
+                    return verdict;
+            }
         }
     }
     // A fill that would start on the first row is none: such a reading does not tile anyway.
@@ -396,17 +455,16 @@ Fit FitPitch(const std::vector<double>& edges)
 }
 
 // Every zone holds a grid line of the candidate (k * pitch + shift, 0 < k < blocks), give or
-// take half a pixel, and a little more far from the origin, where a resampler's rounded steps
-// add up (a third of a pixel over 10000). A zone narrower than the picture's edges (`blur`
-// pixels wide on the whole) may be a part of one, which rings: it may lie off its line by the
-// difference.
+// take half a pixel and the drift of a resampler's rounded steps. A zone narrower than the
+// picture's edges (`blur` pixels wide on the whole) may be a part of one, which rings: it may lie
+// off its line by the difference.
 bool Aligned(
     const std::vector<Zone>& zones, std::int64_t blocks, double pitch, double shift, double blur)
 {
     for (const Zone& zone : zones) {
         const auto width = static_cast<double>(zone.last - zone.first);
-        const double drift = std::min(1.0 / 64 + static_cast<double>(zone.first) / 32768, 0.35);
-        const double slack = 0.5 + drift + std::min(std::max(blur - width, 0.0), pitch / 4) + 1e-9;
+        const double slack = 0.5 + Drift(static_cast<double>(zone.first))
+            + std::min(std::max(blur - width, 0.0), pitch / 4) + 1e-9;
         const double middle
             = (static_cast<double>(zone.first) + static_cast<double>(zone.last)) / 2;
         const auto nearest = static_cast<std::int64_t>(std::llround((middle - shift) / pitch));
@@ -455,7 +513,7 @@ bool EveryEdgeShows(const AxisEdges& edges, std::int64_t lines, double pitch, do
     const auto length = static_cast<std::int64_t>(edges.changes.size());
     for (std::int64_t k = 1; k <= lines; ++k) {
         const double line = static_cast<double>(k) * pitch + shift;
-        const double slack = 1 + std::min(1.0 / 64 + line / 32768, 0.35);
+        const double slack = 1 + Drift(line);
         const auto from
             = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(line - slack)));
         const auto to = std::min(length - 1, static_cast<std::int64_t>(std::floor(line + slack)));
@@ -470,9 +528,10 @@ bool EveryEdgeShows(const AxisEdges& edges, std::int64_t lines, double pitch, do
 
 // Where the blocks of a grid are read along one axis. Block i covers the pixels whose middles
 // lie in [i * pitch + shift, (i + 1) * pitch + shift) (pixel x covering x ... x + 1), as a
-// resampler that keeps every pixel's nearest source pixel puts them. It is read at the 2 x 2
-// pixels nearest its centre, as far as they lie in the block: `first` and `second` along this
-// axis, the same pixel for a block one pixel wide.
+// resampler that keeps every pixel's nearest source pixel puts them; a pixel whose middle lies
+// on an edge, give or take what the resampler's rounding adds up to, may belong to either
+// block and is left out. A block is read at the 2 x 2 pixels nearest its middle, as far as
+// they lie in it: `first` and `second` along this axis, the same pixel for a block of one.
 struct AxisSamples {
     std::vector<std::int64_t> first;
     std::vector<std::int64_t> second;
@@ -485,15 +544,19 @@ AxisSamples Samples(std::int64_t blocks, double pitch, double shift, std::int64_
     samples.checked = true;
     samples.first.resize(static_cast<std::size_t>(blocks));
     samples.second.resize(static_cast<std::size_t>(blocks));
-    auto pixelAt = [length](double edge) {
+    // The first pixel whose middle lies at or after `edge`.
+    auto pixelFrom = [length](double edge) {
         return std::clamp<std::int64_t>(
             static_cast<std::int64_t>(std::ceil(edge - 0.5)), 0, length);
     };
     for (std::int64_t i = 0; i < blocks; ++i) {
-        const auto di = static_cast<double>(i);
-        const std::int64_t low = pixelAt(di * pitch + shift);
-        const std::int64_t high = std::max(low, pixelAt((di + 1) * pitch + shift) - 1);
-        // The two pixels nearest the block's middle, or its one pixel.
+        const double from = static_cast<double>(i) * pitch + shift;
+        const double to = from + pitch;
+        std::int64_t low = pixelFrom(from + Drift(from));
+        std::int64_t high = pixelFrom(to - Drift(to)) - 1;
+        if (high < low) // no pixel surely in the block: the one nearest its middle
+            low = high = std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(std::floor(from + pitch / 2)), 0, length - 1);
         const std::int64_t a = std::min(low + (high - low) / 2, length - 1);
         const std::int64_t b = std::min({ a + 1, high, length - 1 });
         samples.first[static_cast<std::size_t>(i)] = a;
@@ -622,18 +685,11 @@ std::variant<PictureReading, GridSearch> SearchGrid(
     if (candidates.size() > kMostCandidates)
         candidates.resize(kMostCandidates);
 
-    // Where a resampler puts a block's pixels: centred (shift 0), or half a pixel later; a
-    // pixel whose middle falls on a block edge going to either block.
+    // Where a resampler puts a block's pixels: centred (shift 0), or half a pixel later; the
+    // fitted one first.
     auto shifts = [](const Fit& fit) {
-        std::vector<double> list;
-        const double tie = 1.0 / 64;
         const double fitted = fit.shift > 0.25 ? 0.5 : 0;
-        for (const double s : { fitted, fitted + tie, fitted - tie, 0.5 - fitted,
-                 0.5 - fitted + tie, 0.5 - fitted - tie }) {
-            if (std::find(list.begin(), list.end(), s) == list.end())
-                list.push_back(s);
-        }
-        return list;
+        return std::vector<double> { fitted, 0.5 - fitted };
     };
     const std::vector<double> shiftsX = shifts(fitX), shiftsY = shifts(fitY);
 
