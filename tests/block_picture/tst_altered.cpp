@@ -238,7 +238,8 @@ void TestAltered::fixturesReadAsBefore_data()
 }
 
 // Odd pictures that follow the reading rules (cut, padded, other file layouts) read as they
-// always did, by the resolution rule.
+// always did, by the resolution rule; enlarged ones, and ones made on another display, by the
+// grid they show.
 void TestAltered::fixturesReadAsBefore()
 {
     QFETCH(QString, name);
@@ -246,15 +247,21 @@ void TestAltered::fixturesReadAsBefore()
     QCOMPARE(canvas.SetPictureFromData(PictureFiles::Readable(name)), Error::None);
     const FoundReading found = FindReading(canvas);
     QCOMPARE(found.error, Error::None);
-    QVERIFY(found.reading.byRule);
+    const bool altered = name == QLatin1String("enlarged_150_percent.png")
+        || name == QLatin1String("made_at_144_dpi.png");
+    QCOMPARE(found.reading.byRule, !altered);
     QCOMPARE(found.reading.header.resolution, PictureFiles::kReadableResolution);
     QCOMPARE(
         found.reading.header.resolutionText, std::to_string(PictureFiles::kReadableResolution));
     QCOMPARE(Decoded(canvas, found.reading, false), QByteArray(PictureFiles::kReadableText));
+    QCOMPARE(
+        Decoded(PointsOnly(canvas), found.reading, true), QByteArray(PictureFiles::kReadableText));
+    if (altered)
+        return;
+    // What the resolution rule alone read before.
     BlockDecoder before(canvas, found.reading.header.resolution, found.reading.header.offset);
     before.Run();
-    QCOMPARE(
-        Decoded(PointsOnly(canvas), found.reading, true), QByteArray::fromStdString(before.Text()));
+    QCOMPARE(QByteArray::fromStdString(before.Text()), QByteArray(PictureFiles::kReadableText));
 }
 
 void TestAltered::searchReadsFewTimesOver_data()

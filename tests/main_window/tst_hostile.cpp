@@ -89,6 +89,8 @@ void TestHostile::refusedPictures_data()
         { "half_pixel_block.bmp", "block size of 0" },
         { "marker_first.bmp", "holds no text" },
         { "lossy.jpg", "JPEG" },
+        { "shrunk_with_smoothing.png", "was resized with smoothing or recompressed" },
+        { "through_jpeg.png", "its colours are no longer exact" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));
