@@ -753,8 +753,7 @@ std::variant<PictureReading, GridSearch> SearchGrid(
     reading.count = found->verdict.count;
     const std::int64_t twips = RedOf(corner) + BlueOf(corner);
     reading.header.offset = GreenOf(corner);
-    const bool whole = width == height && width % found->blocks == 0;
-    const int density = whole ? DensityOf(twips, width / found->blocks) : 0;
+    const int density = width % found->blocks == 0 ? DensityOf(twips, width / found->blocks) : 0;
     if (density != 0) {
         // As made, on a display of that density.
         reading.header.resolutionText = std::to_string(width / found->blocks);
