@@ -1,14 +1,16 @@
 // libFuzzer target: a picture file's bytes through everything a decoding does before it writes
 // text out. The canvas loads them as it loads a file, and again as a stream (a pipe, read as
-// standard input or a FIFO is): both must give the same answer. The header is read with the
-// resolution rule, then the count and decode passes run the straight-through way
-// (tintscribe-cli) and, on pictures of up to a million pixels, the block-by-block way through
-// ReadPoint (the window). Both must agree with each other and with the count.
+// standard input or a FIFO is): both must give the same answer. The way to read the picture is
+// found (the resolution rule, or a grid found in the picture), then the count and decode passes
+// run the straight-through way (tintscribe-cli) and, on pictures of up to a million pixels, the
+// block-by-block way through ReadPoint (the window). All must agree with each other and with
+// the count the reading found.
 
 #include "block_walk.h"
 #include "canvas.h"
 #include "input_file.h"
 #include "picture_file.h"
+#include "picture_reading.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -117,12 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             canvas.Image().width());
     if (error != Error::None)
         return 0;
-    const HeaderReading header = ReadHeader(canvas);
-    if (header.resolution < 1)
+    const FoundReading found = FindReading(canvas);
+    if (found.error != Error::None)
         return 0;
+    const PictureReading& reading = found.reading;
 
-    BlockDecoder decoder(canvas, header.resolution, header.offset);
+    BlockDecoder decoder(canvas, reading);
     const std::int64_t count = decoder.Count();
+    if (count != reading.count)
+        Disagree("bytes counted, bytes the reading found", count, reading.count);
     if (count == 0)
         return 0;
     decoder.Reserve(count);
@@ -135,7 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<std::int64_t>(image.width()) * image.height() > (1 << 20))
         return 0;
     const PointsOnly points(canvas);
-    BlockDecoder blockByBlock(points, header.resolution, header.offset);
+    if (const FoundReading pointwise = FindReading(points); pointwise.error != found.error
+        || pointwise.reading.count != count || pointwise.reading.byRule != reading.byRule)
+        Disagree("bytes found point by point, on the pixels", pointwise.reading.count, count);
+    BlockDecoder blockByBlock(points, reading);
     const std::int64_t counted = blockByBlock.Count();
     if (counted != count)
         Disagree("bytes counted point by point, on the pixels", counted, count);

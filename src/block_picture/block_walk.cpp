@@ -1,5 +1,7 @@
 #include "block_walk.h"
 
+#include "picture_reading.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -229,6 +231,12 @@ void BlockEncoder::Run()
     PaintFill();
 }
 
+ConstPixelRows CoveringPixels(const BlockSurface& surface)
+{
+    const ConstPixelRows pixels = surface.ReadablePixels();
+    return Covers(pixels, surface) ? pixels : ConstPixelRows {};
+}
+
 HeaderReading ReadHeader(const BlockSurface& surface)
 {
     const std::int32_t header = surface.ReadPoint(1, 1);
@@ -252,14 +260,44 @@ BlockDecoder::BlockDecoder(const BlockSurface& surface, int resolution, int offs
     }
 }
 
+BlockDecoder::BlockDecoder(const BlockSurface& surface, const PictureReading& reading)
+    : BlockDecoder(surface, reading.byRule ? reading.header.resolution : 1, reading.header.offset)
+{
+    if (reading.byRule)
+        return;
+    const BlockGrid& grid = reading.grid;
+    const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(grid.columns, 0));
+    const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(grid.rows, 0));
+    const std::int64_t width = surface.ScaleWidth() / kTwipsPerPixel;
+    const std::int64_t height = surface.ScaleHeight() / kTwipsPerPixel;
+    auto inside = [](const std::vector<std::int64_t>& samples, std::size_t used,
+                      std::int64_t limit) {
+        return samples.size() >= used
+            && std::all_of(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(used),
+                [limit](std::int64_t at) { return at >= 0 && at < limit; });
+    };
+    if (columns == 0 || rows == 0 || !inside(grid.sampleX, columns, width)
+        || !inside(grid.sampleY, rows, height)) {
+        mDone = true;
+        return;
+    }
+    mSampleX.assign(
+        grid.sampleX.begin(), grid.sampleX.begin() + static_cast<std::ptrdiff_t>(columns));
+    mSampleY.assign(grid.sampleY.begin(), grid.sampleY.begin() + static_cast<std::ptrdiff_t>(rows));
+    // Block 1 is the second of the first row; a grid one block wide has it outside.
+    mColumn = 1;
+    mDone = columns == 1;
+}
+
 ConstPixelRows BlockDecoder::UsablePixels() const
 {
-    const ConstPixelRows pixels = mSurface.ReadablePixels();
-    return Covers(pixels, mSurface) ? pixels : ConstPixelRows {};
+    return CoveringPixels(mSurface);
 }
 
 std::int64_t BlockDecoder::Count() const
 {
+    if (!mSampleX.empty())
+        return CountOnGrid();
     if (mSide == 0)
         return 0;
     if (const ConstPixelRows pixels = UsablePixels()) {
@@ -330,6 +368,8 @@ bool BlockDecoder::DecodeBlock()
 {
     if (mDone)
         return false;
+    if (!mSampleX.empty())
+        return DecodeBlockOnGrid();
     const Rgb rgb = SplitColor(mSurface.ReadPoint(mX, mY));
     for (const int value : { rgb.red, rgb.green, rgb.blue }) {
         if (value == kEndMarker) {
@@ -353,6 +393,10 @@ bool BlockDecoder::DecodeBlocks(std::int64_t blocks)
     if (mDone)
         return false;
     const ConstPixelRows pixels = UsablePixels();
+    if (pixels && !mSampleX.empty()) {
+        DecodeOnGrid(pixels, blocks);
+        return !mDone;
+    }
     if (!pixels) {
         for (std::int64_t b = 0; b < blocks; ++b) {
             if (!DecodeBlock())
@@ -415,6 +459,102 @@ void BlockDecoder::DecodeWholeRows(const ConstPixelRows& pixels, std::int64_t bl
                 mDone = true;
         } else {
             mX += run * mSide;
+        }
+    }
+}
+
+bool BlockDecoder::Append(const Rgb& rgb)
+{
+    for (const int value : { rgb.red, rgb.green, rgb.blue }) {
+        if (value == kEndMarker)
+            return false;
+        mText.push_back(static_cast<char>(DecodeChannel(value, mOffset)));
+    }
+    return true;
+}
+
+std::int64_t BlockDecoder::CountOnGrid() const
+{
+    if (mDone)
+        return 0;
+    const auto columns = static_cast<std::int64_t>(mSampleX.size());
+    const auto rows = static_cast<std::int64_t>(mSampleY.size());
+    std::int64_t count = 0;
+    for (std::int64_t row = mRow, column = mColumn; row < rows; ++row, column = 0) {
+        for (; column < columns; ++column) {
+            const Rgb rgb = SplitColor(
+                mSurface.ReadPoint(mSampleX[static_cast<std::size_t>(column)] * kTwipsPerPixel + 1,
+                    mSampleY[static_cast<std::size_t>(row)] * kTwipsPerPixel + 1));
+            if (rgb.red == kEndMarker)
+                return count;
+            if (rgb.green == kEndMarker)
+                return count + 1;
+            if (rgb.blue == kEndMarker)
+                return count + 2;
+            count += 3;
+        }
+    }
+    return count;
+}
+
+bool BlockDecoder::DecodeBlockOnGrid()
+{
+    const auto column = static_cast<std::size_t>(mColumn);
+    const auto row = static_cast<std::size_t>(mRow);
+    if (!Append(SplitColor(mSurface.ReadPoint(
+            mSampleX[column] * kTwipsPerPixel + 1, mSampleY[row] * kTwipsPerPixel + 1))))
+        mDone = true;
+    if (++mColumn == static_cast<std::int64_t>(mSampleX.size())) {
+        mColumn = 0;
+        if (++mRow == static_cast<std::int64_t>(mSampleY.size()))
+            mDone = true;
+    }
+    return !mDone;
+}
+
+// DecodeBlockOnGrid() for up to `blocks` blocks, on the words.
+void BlockDecoder::DecodeOnGrid(const ConstPixelRows& pixels, std::int64_t blocks)
+{
+    std::array<char, 256> codes {};
+    for (int value = 0; value < 256; ++value)
+        codes[static_cast<std::size_t>(value)] = static_cast<char>(DecodeChannel(value, mOffset));
+    const auto columns = static_cast<std::int64_t>(mSampleX.size());
+    const auto rows = static_cast<std::int64_t>(mSampleY.size());
+    while (blocks > 0 && !mDone) {
+        const std::int64_t run = std::min(blocks, columns - mColumn);
+        const std::uint32_t* line
+            = pixels.bits + mSampleY[static_cast<std::size_t>(mRow)] * pixels.stride;
+        const std::int64_t* at = mSampleX.data() + mColumn;
+        const std::size_t start = mText.size();
+        mText.resize(start + static_cast<std::size_t>(3 * run));
+        char* out = mText.data() + start;
+        std::int64_t b = 0;
+        for (; b < run; ++b) {
+            const std::uint32_t word = line[at[b]];
+            if (MarkerBits(word) != 0)
+                break;
+            out[0] = codes[(word >> 16) & 255];
+            out[1] = codes[(word >> 8) & 255];
+            out[2] = codes[word & 255];
+            out += 3;
+        }
+        if (b < run) {
+            const std::uint32_t word = line[at[b]];
+            const int channel = MarkerChannel(word);
+            if (channel > 0)
+                *out++ = codes[(word >> 16) & 255];
+            if (channel > 1)
+                *out++ = codes[(word >> 8) & 255];
+            mText.resize(static_cast<std::size_t>(out - mText.data()));
+            mDone = true;
+            break;
+        }
+        blocks -= run;
+        mColumn += run;
+        if (mColumn == columns) {
+            mColumn = 0;
+            if (++mRow == rows)
+                mDone = true;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tintscribe {
 
@@ -109,15 +110,25 @@ private:
     FillRandom mRandom;
 };
 
+// The surface's own pixels when they cover it exactly (ScaleWidth() / kTwipsPerPixel by
+// ScaleHeight() / kTwipsPerPixel), otherwise none.
+ConstPixelRows CoveringPixels(const BlockSurface& surface);
+
 // Reads a block picture's header: the pixel (0, 0) and the run of its colour along row 0.
 HeaderReading ReadHeader(const BlockSurface& surface);
+
+struct PictureReading;
 
 // Reads the text back from a block picture whose header has been read, one block at a time.
 // Count() is the number of bytes the picture holds; DecodeBlock() appends the next block's bytes
 // to Text() and tells whether the walk goes on.
 class BlockDecoder {
 public:
+    // Reads by the resolution rule: blocks of `resolution` pixels, each at its top-left pixel.
     BlockDecoder(const BlockSurface& surface, int resolution, int offset);
+    // Reads the way FindReading found: by the resolution rule as above, or by the grid found in
+    // the picture, each block at its centre.
+    BlockDecoder(const BlockSurface& surface, const PictureReading& reading);
 
     // Counts the bytes without decoding them (a quick pass, so progress can show a percentage).
     std::int64_t Count() const;
@@ -140,6 +151,12 @@ public:
 private:
     ConstPixelRows UsablePixels() const;
     void DecodeWholeRows(const ConstPixelRows& pixels, std::int64_t blocks);
+    // The same for a grid found in the picture.
+    std::int64_t CountOnGrid() const;
+    bool DecodeBlockOnGrid();
+    void DecodeOnGrid(const ConstPixelRows& pixels, std::int64_t blocks);
+    // Appends the bytes of a block's colour; false at the end marker.
+    bool Append(const Rgb& rgb);
 
     const BlockSurface& mSurface;
     std::int64_t mSide;
@@ -148,6 +165,12 @@ private:
     std::int64_t mY = 1;
     bool mDone = false;
     std::string mText;
+    // A grid found in the picture: the pixel column and row each block is read at, and the
+    // next block's column and row. Empty when reading by the resolution rule.
+    std::vector<std::int64_t> mSampleX;
+    std::vector<std::int64_t> mSampleY;
+    std::int64_t mColumn = 0;
+    std::int64_t mRow = 0;
 };
 
 } // namespace tintscribe

@@ -25,6 +25,8 @@ std::string_view ErrorMessage(Error error)
         return "is not a block picture: its header gives a block size of 0";
     case Error::NoText:
         return "holds no text";
+    case Error::Altered:
+        return "was resized with smoothing or recompressed: its colours are no longer exact";
     case Error::CannotWrite:
         return "cannot be written";
     case Error::EmptyText:

@@ -16,6 +16,7 @@ enum class Error {
     FileTooLarge, // a stream that goes on past the largest picture file
     BlockSizeZero, // the header's block side rounds to 0
     NoText, // the first data block is the end marker or lies outside the picture
+    Altered, // no reading of the picture is exact: resized with smoothing, or recompressed
     CannotWrite, // the picture or text file cannot be written
     EmptyText, // there is nothing to encode
     TextTooLong, // the picture would exceed kMaxPictureSide pixels a side

@@ -8,12 +8,14 @@
 #include "input_file.h"
 #include "number_conversion.h"
 #include "output_file.h"
+#include "picture_reading.h"
 #include "progress.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -51,6 +53,12 @@ ExitCode FailByte255(const QString& name, std::int64_t at)
 std::int64_t StepBlocks(int resolution)
 {
     const std::int64_t pixels = static_cast<std::int64_t>(resolution) * resolution;
+    return std::max<std::int64_t>(1, kStepPixels / pixels);
+}
+
+std::int64_t StepBlocks(const BlockGrid& grid)
+{
+    const auto pixels = static_cast<std::int64_t>(std::max(1.0, grid.pitchX * grid.pitchY));
     return std::max<std::int64_t>(1, kStepPixels / pixels);
 }
 
@@ -120,10 +128,43 @@ std::optional<int> Setting(const QString& text, int minimum, int maximum)
     return ToSetting(text.toStdString(), minimum, maximum);
 }
 
-// A picture loaded into the canvas and its header read, as the decoder does it.
+// A number for people: at most two decimals, "1.5", "40".
+QString Decimal(double value)
+{
+    return QString::fromStdString(FormatNumber(std::round(value * 100) / 100));
+}
+
+// What info says about how the picture is read: its grid, its scale since it was made, and
+// whether it was altered.
+QString Findings(const PictureReading& reading)
+{
+    const BlockGrid& grid = reading.grid;
+    const QString pitch = grid.pitchX == grid.pitchY
+        ? Decimal(grid.pitchX)
+        : QStringLiteral("%1 x %2").arg(Decimal(grid.pitchX), Decimal(grid.pitchY));
+    QString scale;
+    if (reading.scale == 0) {
+        scale = QStringLiteral("not known: the header is saturated");
+    } else if (reading.scale == 1) {
+        scale = QStringLiteral("1, as made");
+        if (reading.madeTwipsPerPixel != 0 && reading.madeTwipsPerPixel != kTwipsPerPixel)
+            scale += QStringLiteral(" on a %1 dpi display").arg(1440 / reading.madeTwipsPerPixel);
+    } else {
+        const double made = reading.scale == 0 ? 0 : grid.pitchX / reading.scale;
+        scale = QStringLiteral("%1 x from %2 x %2")
+                    .arg(Decimal(reading.scale), Decimal(made * static_cast<double>(grid.columns)));
+    }
+    return QStringLiteral("grid: %1 x %2 blocks of %3 pixels\nscale: %4\naltered: %5\n")
+        .arg(grid.columns)
+        .arg(grid.rows)
+        .arg(pitch, scale,
+            reading.byRule || reading.scale == 1 ? QStringLiteral("no")
+                                                 : QStringLiteral("yes, rescaled"));
+}
+
+// A picture loaded into the canvas and the way to read it found, as the decoder does it.
 struct LoadedPicture {
-    HeaderReading header;
-    std::int64_t count = 0;
+    PictureReading reading;
 };
 
 std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedPicture& loaded)
@@ -141,11 +182,11 @@ std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedP
     }
     if (error != Error::None)
         return FailWith(name, error, detail);
-    loaded.header = ReadHeader(canvas);
-    if (loaded.header.resolution < 1)
-        return FailWith(name, Error::BlockSizeZero);
-    loaded.count = BlockDecoder(canvas, loaded.header.resolution, loaded.header.offset).Count();
-    if (loaded.count == 0)
+    FoundReading found = FindReading(canvas);
+    if (found.error != Error::None)
+        return FailWith(name, found.error);
+    loaded.reading = std::move(found.reading);
+    if (loaded.reading.count == 0)
         return FailWith(name, Error::NoText);
     return std::nullopt;
 }
@@ -291,12 +332,13 @@ ExitCode RunDecode(const QStringList& arguments)
     QString detail;
     if (!file.Open(&detail))
         return FailWith(outputName, Error::CannotWrite, detail);
-    progress.SetPhase(QStringLiteral("decoding %1").arg(InputName(path)), picture.count);
-    BlockDecoder decoder(canvas, picture.header.resolution, picture.header.offset);
-    decoder.Reserve(static_cast<std::int64_t>(std::min<std::size_t>(
-        kWriteChunk + 3 * static_cast<std::size_t>(StepBlocks(picture.header.resolution)),
-        static_cast<std::size_t>(picture.count))));
-    const std::int64_t step = StepBlocks(picture.header.resolution);
+    const PictureReading& reading = picture.reading;
+    progress.SetPhase(QStringLiteral("decoding %1").arg(InputName(path)), reading.count);
+    BlockDecoder decoder(canvas, reading);
+    const std::int64_t step = StepBlocks(reading.grid);
+    decoder.Reserve(static_cast<std::int64_t>(
+        std::min<std::size_t>(kWriteChunk + 3 * static_cast<std::size_t>(step),
+            static_cast<std::size_t>(reading.count))));
     std::int64_t written = 0;
     for (bool more = true; more;) {
         more = decoder.DecodeBlocks(step);
@@ -331,11 +373,13 @@ ExitCode RunInfo(const QStringList& arguments)
         return *stop;
     progress.SetPhase(QString());
     Progress::EraseCurrent();
+    const PictureReading& reading = picture.reading;
     const QString report = QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %5\n")
-                               .arg(QString::fromStdString(picture.header.resolutionText))
-                               .arg(picture.header.offset)
-                               .arg(picture.count)
+                               .arg(QString::fromStdString(reading.header.resolutionText))
+                               .arg(reading.header.offset)
+                               .arg(reading.count)
                                .arg(canvas.Image().width())
-                               .arg(canvas.Image().height());
+                               .arg(canvas.Image().height())
+        + Findings(reading);
     return Console::Print(report);
 }

@@ -24,6 +24,8 @@ inline constexpr Command kCommands[] = {
     { "decode", "decode [--output TEXTFILE] PICTURE",
         "Reads the bytes a block picture holds back into TEXTFILE (or standard output).",
         RunDecode },
-    { "info", "info PICTURE", "Tells a block picture's resolution, offset, bytes held and size.",
+    { "info", "info PICTURE",
+        "Tells a block picture's resolution, offset, bytes held, size, block grid and whether it "
+        "was rescaled.",
         RunInfo },
 };

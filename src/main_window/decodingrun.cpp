@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "frameclock.h"
 #include "hugepages.h"
+#include "picture_reading.h"
 #include "progress.h"
 #include "runwindow.h"
 
@@ -16,7 +17,10 @@ namespace {
 // fraction of a millisecond.
 constexpr std::int64_t kStepBlocks = std::int64_t { 1 } << 15;
 
-QString Phrase(Error error) { return QString::fromUtf8(ErrorMessage(error)); }
+QString Phrase(Error error)
+{
+    return QString::fromUtf8(ErrorMessage(error));
+}
 
 } // namespace
 
@@ -45,13 +49,14 @@ void DecodingRun::Run()
         w.FailRun(Subject(), Phrase(error), detail);
         return;
     }
-    const HeaderReading header = ReadHeader(canvas);
-    if (header.resolution < 1) {
-        w.FailRun(Subject(), Phrase(Error::BlockSizeZero), {});
+    const FoundReading found = FindReading(canvas);
+    if (found.error != Error::None) {
+        w.FailRun(Subject(), Phrase(found.error), {});
         return;
     }
-    BlockDecoder decoder(canvas, header.resolution, header.offset);
-    const std::int64_t count = decoder.Count();
+    const HeaderReading& header = found.reading.header;
+    BlockDecoder decoder(canvas, found.reading);
+    const std::int64_t count = found.reading.count;
     if (count == 0) {
         w.FailRun(Subject(), Phrase(Error::NoText), {});
         return;
@@ -62,7 +67,9 @@ void DecodingRun::Run()
     w.SetSettings(QString::fromStdString(header.resolutionText), QString::number(header.offset));
     // The walk makes room for a whole row of blocks at a time, the marker's row too: room for
     // one more row spares a copy of everything decoded when it reaches the marker.
-    const std::int64_t blocksPerRow = canvas.ScaleWidth() / (kTwipsPerPixel * header.resolution);
+    const std::int64_t blocksPerRow = found.reading.byRule
+        ? canvas.ScaleWidth() / (kTwipsPerPixel * header.resolution)
+        : found.reading.grid.columns;
     decoder.Reserve(count + 3 * (blocksPerRow + 1));
     AdviseHugePages(decoder.Text().data(), decoder.Text().capacity());
 

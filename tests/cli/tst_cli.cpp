@@ -85,6 +85,8 @@ private slots:
     void hostilePictures();
     void oddButReadable_data();
     void oddButReadable();
+    void alteredPictures_data();
+    void alteredPictures();
     void fullFileSystem_data();
     void fullFileSystem();
     void largeTextRoundTrip();
@@ -225,11 +227,13 @@ void TestCli::roundTrip()
     QVERIFY2(info.code == 0, info.err.constData());
     const std::int64_t side = BlockEncoder::PictureSidePixels(text.size(), readBack);
     QCOMPARE(info.out,
-        QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %4\n")
+        QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %4\n"
+                       "grid: %5 x %5 blocks of %1 pixels\nscale: 1, as made\naltered: no\n")
             .arg(readBack)
             .arg(offset)
             .arg(text.size())
             .arg(side)
+            .arg(side / readBack)
             .toUtf8());
 }
 
@@ -472,6 +476,10 @@ void TestCli::hostilePictures_data()
         { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
         { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
+        { "shrunk_with_smoothing.png",
+            "was resized with smoothing or recompressed: its colours are no longer exact" },
+        { "through_jpeg.png",
+            "was resized with smoothing or recompressed: its colours are no longer exact" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));
@@ -536,6 +544,61 @@ void TestCli::oddButReadable()
                                      .arg(qstrlen(PictureFiles::kReadableText))
                                      .toUtf8()),
         info.out.constData());
+}
+
+void TestCli::alteredPictures_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("twipsPerPixel"); // of the display the picture was made on
+    QTest::addColumn<double>("factor"); // enlarged since, nearest neighbour
+    QTest::addColumn<QString>("found"); // what info says after the size
+    QTest::newRow("enlarged 150 %")
+        << Sample(250) << 4 << 12 << 1.5
+        << "grid: 10 x 10 blocks of 6 pixels\nscale: 1.5 x from 40 x 40\naltered: yes, rescaled\n";
+    QTest::newRow("enlarged 137 %")
+        << Sample(250) << 4 << 12 << 1.37
+        << "grid: 10 x 10 blocks of 5.5 pixels\nscale: 1.38 x from 40 x 40\n"
+           "altered: yes, rescaled\n";
+    QTest::newRow("made at 144 dpi")
+        << Sample(250) << 6 << 10 << 1.0
+        << "grid: 10 x 10 blocks of 6 pixels\nscale: 1, as made on a 144 dpi display\n"
+           "altered: no\n";
+    QTest::newRow("saturated header, enlarged 137 %")
+        << Sample(30) << 44 << 12 << 1.37
+        << "grid: 4 x 4 blocks of 60.25 pixels\nscale: not known: the header is saturated\n"
+           "altered: yes, rescaled\n";
+}
+
+// A picture enlarged since it was made, or made on another display: decode gives its bytes,
+// and info says how it was read, with the resolution it was made with where the header tells.
+void TestCli::alteredPictures()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, resolution);
+    QFETCH(int, twipsPerPixel);
+    QFETCH(double, factor);
+    QFETCH(QString, found);
+    QImage picture = twipsPerPixel == kTwipsPerPixel
+        ? PictureFiles::BlockPicture(text, resolution, 9)
+        : PictureFiles::MadeOnDisplay(text, resolution, 9, twipsPerPixel);
+    const int side = qRound(picture.width() * factor);
+    picture = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QVERIFY(picture.save(Path(QStringLiteral("altered.png"))));
+
+    const Result decoded = Run({ QStringLiteral("decode"), QStringLiteral("altered.png") });
+    QVERIFY2(decoded.code == 0, decoded.err.constData());
+    QCOMPARE(decoded.out, text);
+    const Result info = Run({ QStringLiteral("info"), QStringLiteral("altered.png") });
+    QVERIFY2(info.code == 0, info.err.constData());
+    const QString made
+        = resolution * twipsPerPixel >= 510 ? QStringLiteral("60.25") : QString::number(resolution);
+    QCOMPARE(QString::fromUtf8(info.out),
+        QStringLiteral("resolution: %1\noffset: 9\nbytes: %2\nsize: %3 x %3\n")
+                .arg(made)
+                .arg(text.size())
+                .arg(side)
+            + found);
 }
 
 void TestCli::fullFileSystem_data()

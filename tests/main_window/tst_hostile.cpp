@@ -104,6 +104,8 @@ void TestHostile::refusedPictures_data()
         { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
         { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
+        { "shrunk_with_smoothing.png", "was resized with smoothing or recompressed" },
+        { "through_jpeg.png", "its colours are no longer exact" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));

@@ -1,0 +1,313 @@
+// Pictures altered after they were made, and pictures made on displays of other densities: each
+// reads back exactly or is refused as altered, never read as other bytes. Pictures as they were
+// made read by the resolution rule, exactly as before.
+
+#include "block_walk.h"
+#include "canvas.h"
+#include "picture_files.h"
+#include "picture_reading.h"
+
+#include <QtTest>
+
+#include <random>
+
+using namespace tintscribe;
+using PictureFiles::Filter;
+
+namespace {
+
+// What is done to the picture after it was made.
+enum class Alteration {
+    None,
+    QtFast, // QImage::scaled, Qt::FastTransformation
+    QtSmooth, // QImage::scaled, Qt::SmoothTransformation
+    Nearest,
+    NearestFloor,
+    Bilinear,
+    Bicubic,
+    Lanczos,
+    Box,
+    Jpeg, // through a JPEG file of quality `factor` x 100, and back as PNG
+};
+
+// The canvas seen only through ReadPoint, each read counted.
+class PointsOnly : public BlockSurface {
+public:
+    explicit PointsOnly(const Canvas& canvas)
+        : mCanvas(canvas)
+    { }
+    std::int64_t ScaleWidth() const override { return mCanvas.ScaleWidth(); }
+    std::int64_t ScaleHeight() const override { return mCanvas.ScaleHeight(); }
+    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
+    {
+        ++mReads;
+        return mCanvas.ReadPoint(x, y);
+    }
+    void PaintBlock(std::int64_t, std::int64_t, std::int64_t, std::int32_t) override { }
+    std::int64_t Reads() const { return mReads; }
+
+private:
+    const Canvas& mCanvas;
+    mutable std::int64_t mReads = 0;
+};
+
+QImage Altered(const QImage& picture, Alteration alteration, double factor)
+{
+    const int side = qRound(picture.width() * factor);
+    switch (alteration) {
+    case Alteration::None:
+        return picture;
+    case Alteration::QtFast:
+        return picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    case Alteration::QtSmooth:
+        return picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    case Alteration::Nearest:
+        return PictureFiles::Resampled(picture, side, side, Filter::Nearest);
+    case Alteration::NearestFloor:
+        return PictureFiles::Resampled(picture, side, side, Filter::NearestFloor);
+    case Alteration::Bilinear:
+        return PictureFiles::Resampled(picture, side, side, Filter::Bilinear);
+    case Alteration::Bicubic:
+        return PictureFiles::Resampled(picture, side, side, Filter::Bicubic);
+    case Alteration::Lanczos:
+        return PictureFiles::Resampled(picture, side, side, Filter::Lanczos);
+    case Alteration::Box:
+        return PictureFiles::Resampled(picture, side, side, Filter::Box);
+    case Alteration::Jpeg:
+        return QImage::fromData(PictureFiles::ThroughJpeg(picture, qRound(factor * 100)));
+    }
+    return {};
+}
+
+QByteArray Decoded(const BlockSurface& surface, const PictureReading& reading, bool blockByBlock)
+{
+    BlockDecoder decoder(surface, reading);
+    if (decoder.Count() != reading.count)
+        return QByteArray("the count differs: ") + QByteArray::number(decoder.Count());
+    if (blockByBlock) {
+        while (decoder.DecodeBlock()) { }
+    } else {
+        while (decoder.DecodeBlocks(7)) { }
+    }
+    return QByteArray::fromStdString(decoder.Text());
+}
+
+const QByteArray kSentence = "Hello, scaled world! Pictures travel, and come back altered.";
+
+// Bytes without 255, the same every time.
+QByteArray Sample(int length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(length, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() % 255);
+    return bytes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Alteration)
+
+class TestAltered : public QObject {
+    Q_OBJECT
+private slots:
+    void readOrRefuse_data();
+    void readOrRefuse();
+    void fixturesReadAsBefore_data();
+    void fixturesReadAsBefore();
+    void searchReadsFewTimesOver_data();
+    void searchReadsFewTimesOver();
+    void blockSizeZeroStaysAFailure();
+};
+
+void TestAltered::readOrRefuse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("twipsPerPixel"); // of the display the picture was made on
+    QTest::addColumn<Alteration>("alteration");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("exact"); // read back exactly; otherwise refused as altered
+    QTest::addColumn<QString>("madeWith"); // the resolution box, when read
+
+    const QByteArray longer = Sample(700, 1);
+    const QByteArray nine = "123456789"; // fills its grid: no end marker, no fill
+    const QByteArray repeated(300, 'l'); // all data blocks of one colour
+    const bool exact = true, refused = false;
+    using A = Alteration;
+    // clang-format off
+    QTest::newRow("as made, r 4")                  << kSentence << 4 << 12 << A::None << 1.0 << exact << "4";
+    QTest::newRow("as made, r 1")                  << longer << 1 << 12 << A::None << 1.0 << exact << "1";
+
+    // Nearest neighbour, by any factor from 1 up, and down to blocks of 2 pixels.
+    QTest::newRow("Qt fast 200 %, r 4")            << kSentence << 4 << 12 << A::QtFast << 2.0 << exact << "4";
+    QTest::newRow("Qt fast 150 %, r 4")            << kSentence << 4 << 12 << A::QtFast << 1.5 << exact << "4";
+    QTest::newRow("Qt fast 137 %, r 4")            << longer << 4 << 12 << A::QtFast << 1.37 << exact << "4";
+    QTest::newRow("Qt fast 125 %, r 1")            << longer << 1 << 12 << A::QtFast << 1.25 << exact << "1";
+    QTest::newRow("Qt fast 200 %, r 1, grid full") << nine << 1 << 12 << A::QtFast << 2.0 << exact << "1";
+    QTest::newRow("Qt fast 300 %, r 1")            << longer << 1 << 12 << A::QtFast << 3.0 << exact << "1";
+    QTest::newRow("Qt fast 60 %, r 4")             << longer << 4 << 12 << A::QtFast << 0.6 << exact << "4";
+    QTest::newRow("Qt fast 50 %, r 4")             << kSentence << 4 << 12 << A::QtFast << 0.5 << exact << "4";
+    QTest::newRow("Qt fast 67 %, r 3")             << longer << 3 << 12 << A::QtFast << 2.0 / 3 << exact << "3";
+    QTest::newRow("Qt fast 150 %, saturated")      << kSentence << 50 << 12 << A::QtFast << 1.5 << exact << "75";
+    QTest::newRow("Qt fast 137 %, saturated")      << kSentence << 44 << 12 << A::QtFast << 1.37 << exact << "60.2";
+    QTest::newRow("nearest 250 %, r 2")            << longer << 2 << 12 << A::Nearest << 2.5 << exact << "2";
+    QTest::newRow("corner nearest 150 %, r 2")     << longer << 2 << 12 << A::NearestFloor << 1.5 << exact << "2";
+    QTest::newRow("corner nearest 60 %, r 4")      << longer << 4 << 12 << A::NearestFloor << 0.6 << exact << "4";
+
+    // Smoothing that leaves the blocks an untouched centre, up or down.
+    QTest::newRow("Qt smooth 200 %, r 4")          << kSentence << 4 << 12 << A::QtSmooth << 2.0 << exact << "4";
+    QTest::newRow("Qt smooth 137 %, r 8")          << longer << 8 << 12 << A::QtSmooth << 1.37 << exact << "8";
+    QTest::newRow("Qt smooth 75 %, r 12")          << kSentence << 12 << 12 << A::QtSmooth << 0.75 << exact << "12";
+    QTest::newRow("bilinear 200 %, r 4")           << longer << 4 << 12 << A::Bilinear << 2.0 << exact << "4";
+    QTest::newRow("bilinear 137 %, r 8")           << kSentence << 8 << 12 << A::Bilinear << 1.37 << exact << "8";
+    QTest::newRow("bicubic 150 %, r 8")            << kSentence << 8 << 12 << A::Bicubic << 1.5 << exact << "8";
+    QTest::newRow("bicubic 80 %, r 16")            << kSentence << 16 << 12 << A::Bicubic << 0.8 << exact << "16";
+    QTest::newRow("Lanczos 200 %, r 8")            << kSentence << 8 << 12 << A::Lanczos << 2.0 << exact << "8";
+    QTest::newRow("Lanczos 70 %, r 16")            << kSentence << 16 << 12 << A::Lanczos << 0.7 << exact << "16";
+    QTest::newRow("box 50 %, r 8")                 << longer << 8 << 12 << A::Box << 0.5 << exact << "8";
+    QTest::newRow("box 75 %, r 8")                 << kSentence << 8 << 12 << A::Box << 0.75 << exact << "8";
+
+    // Smoothing into the blocks' centres, and recompression: refused.
+    QTest::newRow("Qt smooth 137 %, r 2")          << longer << 2 << 12 << A::QtSmooth << 1.37 << refused << "";
+    QTest::newRow("Qt smooth 60 %, r 4")           << longer << 4 << 12 << A::QtSmooth << 0.6 << refused << "";
+    QTest::newRow("bilinear 90 %, r 3")            << longer << 3 << 12 << A::Bilinear << 0.9 << refused << "";
+    QTest::newRow("bicubic 150 %, r 2")            << kSentence << 2 << 12 << A::Bicubic << 1.5 << refused << "";
+    QTest::newRow("Lanczos 200 %, r 3")            << kSentence << 3 << 12 << A::Lanczos << 2.0 << refused << "";
+    // Too few edges to place a grid by: all blocks but a few of one colour.
+    QTest::newRow("nearest 150 %, one colour")     << repeated << 3 << 12 << A::Nearest << 1.5 << refused << "";
+    QTest::newRow("box 60 %, r 4")                 << longer << 4 << 12 << A::Box << 0.6 << refused << "";
+    QTest::newRow("JPEG 90, r 4")                  << kSentence << 4 << 12 << A::Jpeg << 0.9 << refused << "";
+    QTest::newRow("JPEG 75, r 12")                 << longer << 12 << 12 << A::Jpeg << 0.75 << refused << "";
+
+    // Made on displays of other densities: 144, 96 and 72 dpi.
+    QTest::newRow("144 dpi, r 1")                  << longer << 1 << 10 << A::None << 1.0 << exact << "1";
+    QTest::newRow("144 dpi, r 6")                  << kSentence << 6 << 10 << A::None << 1.0 << exact << "6";
+    QTest::newRow("144 dpi, r 30")                 << kSentence << 30 << 10 << A::None << 1.0 << exact << "30";
+    QTest::newRow("96 dpi, r 3")                   << kSentence << 3 << 15 << A::None << 1.0 << exact << "3";
+    QTest::newRow("96 dpi, r 40")                  << kSentence << 40 << 15 << A::None << 1.0 << exact << "40";
+    QTest::newRow("72 dpi, r 1")                   << longer << 1 << 20 << A::None << 1.0 << exact << "1";
+    QTest::newRow("72 dpi, r 2")                   << longer << 2 << 20 << A::None << 1.0 << exact << "2";
+    QTest::newRow("72 dpi, r 5")                   << kSentence << 5 << 20 << A::None << 1.0 << exact << "5";
+    QTest::newRow("72 dpi, r 5, Qt fast 150 %")    << kSentence << 5 << 20 << A::QtFast << 1.5 << exact << "8.333333333333334";
+    // clang-format on
+}
+
+// Read exactly, the same block by block (the window) as straight through (the tool), or refused
+// as altered; never read as other bytes.
+void TestAltered::readOrRefuse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, resolution);
+    QFETCH(int, twipsPerPixel);
+    QFETCH(Alteration, alteration);
+    QFETCH(double, factor);
+    QFETCH(bool, exact);
+    QFETCH(QString, madeWith);
+
+    const QImage made = twipsPerPixel == kTwipsPerPixel
+        ? PictureFiles::BlockPicture(text, resolution, 7)
+        : PictureFiles::MadeOnDisplay(text, resolution, 7, twipsPerPixel);
+    Canvas canvas;
+    canvas.SetPicture(Altered(made, alteration, factor));
+    const FoundReading found = FindReading(canvas);
+    if (!exact) {
+        QCOMPARE(found.error, Error::Altered);
+        return;
+    }
+    QCOMPARE(found.error, Error::None);
+    const PictureReading& reading = found.reading;
+    QCOMPARE(reading.count, text.size());
+    QCOMPARE(Decoded(canvas, reading, false), text);
+    QCOMPARE(Decoded(PointsOnly(canvas), reading, true), text);
+    QCOMPARE(QString::fromStdString(reading.header.resolutionText), madeWith);
+    QCOMPARE(reading.header.offset, 7);
+    if (alteration == Alteration::None && twipsPerPixel == kTwipsPerPixel)
+        QVERIFY(reading.byRule);
+    // A saturated header read by the rule cannot tell it was rescaled: it reads as made.
+    QCOMPARE(reading.Rescaled(), alteration != Alteration::None && !reading.byRule);
+    if (alteration == Alteration::None && resolution * twipsPerPixel < 510)
+        QCOMPARE(reading.madeTwipsPerPixel, twipsPerPixel);
+}
+
+void TestAltered::fixturesReadAsBefore_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : PictureFiles::ReadableNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Odd pictures that follow the reading rules (cut, padded, other file layouts) read as they
+// always did, by the resolution rule; enlarged ones, and ones made on another display, by the
+// grid they show.
+void TestAltered::fixturesReadAsBefore()
+{
+    QFETCH(QString, name);
+    Canvas canvas;
+    QCOMPARE(canvas.SetPictureFromData(PictureFiles::Readable(name)), Error::None);
+    const FoundReading found = FindReading(canvas);
+    QCOMPARE(found.error, Error::None);
+    const bool altered = name == QLatin1String("enlarged_150_percent.png")
+        || name == QLatin1String("made_at_144_dpi.png");
+    QCOMPARE(found.reading.byRule, !altered);
+    QCOMPARE(found.reading.header.resolution, PictureFiles::kReadableResolution);
+    QCOMPARE(
+        found.reading.header.resolutionText, std::to_string(PictureFiles::kReadableResolution));
+    QCOMPARE(Decoded(canvas, found.reading, false), QByteArray(PictureFiles::kReadableText));
+    QCOMPARE(
+        Decoded(PointsOnly(canvas), found.reading, true), QByteArray(PictureFiles::kReadableText));
+    if (altered)
+        return;
+    // What the resolution rule alone read before.
+    BlockDecoder before(canvas, found.reading.header.resolution, found.reading.header.offset);
+    before.Run();
+    QCOMPARE(QByteArray::fromStdString(before.Text()), QByteArray(PictureFiles::kReadableText));
+}
+
+void TestAltered::searchReadsFewTimesOver_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QImage noise(300, 300, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(random() % 256, random() % 256, random() % 256));
+    noise.setPixel(0, 0, qRgb(48, 0, 0));
+    const QImage longer = PictureFiles::BlockPicture(Sample(3000, 2), 4, 9);
+    QTest::newRow("noise") << noise;
+    QTest::newRow("nearest 137 %") << longer.scaled(300, 300);
+    QTest::newRow("smoothed into the centres")
+        << longer.scaled(150, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QTest::newRow("through JPEG") << QImage::fromData(PictureFiles::ThroughJpeg(longer, 90));
+    QImage plain(300, 300, QImage::Format_RGB32);
+    plain.fill(qRgb(48, 1, 0));
+    QTest::newRow("one colour") << plain;
+}
+
+// The size guard: looking for a grid reads the picture a few times over at most.
+void TestAltered::searchReadsFewTimesOver()
+{
+    QFETCH(QImage, picture);
+    Canvas canvas;
+    canvas.SetPicture(picture);
+    const PointsOnly points(canvas);
+    (void)FindReading(points);
+    const qint64 pixels = qint64 { picture.width() } * picture.height();
+    QVERIFY2(points.Reads() <= 6 * pixels,
+        qPrintable(QStringLiteral("%1 reads of %2 pixels").arg(points.Reads()).arg(pixels)));
+}
+
+void TestAltered::blockSizeZeroStaysAFailure()
+{
+    // A picture with a plain grid of 4-pixel blocks, whose header says half a pixel.
+    QImage picture = PictureFiles::BlockPicture(kSentence, 4, 7);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, qRgb(2, 7, 4));
+    Canvas canvas;
+    canvas.SetPicture(picture);
+    QCOMPARE(FindReading(canvas).error, Error::BlockSizeZero);
+}
+
+QTEST_MAIN(TestAltered)
+#include "tst_altered.moc"
