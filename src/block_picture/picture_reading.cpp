@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -270,15 +271,31 @@ PictureEdges ScanEdges(Pixels& pixels)
 }
 
 // Whether the colour changes on the lines looked at lie on the edges of blocks of `side`
-// pixels; and, with `every`, whether every block edge shows as a change on some line.
-bool OnBlockEdges(const AxisEdges& edges, std::int64_t side, bool every)
+// pixels; and, with `every`, whether every block edge before `unseenFrom` shows as a change on
+// some line (edges from there on may lie between rows that are copies of each other).
+bool OnBlockEdges(const AxisEdges& edges, std::int64_t side, bool every,
+    std::int64_t unseenFrom = std::numeric_limits<std::int64_t>::max())
 {
     for (std::size_t x = 1; x < edges.changes.size(); ++x) {
-        const bool edge = static_cast<std::int64_t>(x) % side == 0;
-        if (edges.changes[x] ? !edge : edge && every)
+        const auto at = static_cast<std::int64_t>(x);
+        const bool edge = at % side == 0;
+        if (edges.changes[x] ? !edge : edge && every && at < unseenFrom)
             return false;
     }
     return true;
+}
+
+// Where the rows of blocks that the fill copies from the row just above begin, in pixels: a
+// fill that starts on block row 1 repeats each row in the next, so the edges between them show
+// nowhere (from the edge above row 1 when the fill is all of it, else from the one below). The
+// end of the picture otherwise.
+std::int64_t CopiedRowsFrom(std::int64_t count, std::int64_t columns, std::int64_t side)
+{
+    const MarkerPlace marker = MarkerAfter(count);
+    const std::int64_t first = marker.channel == 0 ? marker.block : marker.block + 1;
+    if (count > 0 && columns > 0 && first / columns == 1)
+        return (first % columns == 0 ? 1 : 2) * side;
+    return std::numeric_limits<std::int64_t>::max();
 }
 
 // The blocks of `side` pixels from 0 to `last` in reading order, `columns` to a row, on the
@@ -799,13 +816,16 @@ FoundReading FindReading(const BlockSurface& surface)
     // and the colour changes along the lines looked at on their edges, every edge showing
     // somewhere. The edges are looked for only where its blocks passed their checks.
     const Verdict rule = CheckRule(surface, pixels, reading.header);
+    // Down column 0, the fill may repeat the header in the rows below it.
+    const std::int64_t headerDown = CornerRun(pixels, true);
     const bool headerIsABlock = CornerRun(pixels, false) == std::min(r, width)
-        && CornerRun(pixels, true) == std::min(r, height);
+        && (headerDown == std::min(r, height) || headerDown % r == 0);
     std::optional<PictureEdges> edges;
     bool tiles = false;
     if (rule.passes && rule.sized && headerIsABlock && width == height && width % r == 0) {
         edges = ScanEdges(pixels);
-        tiles = OnBlockEdges(edges->across, r, true) && OnBlockEdges(edges->down, r, true);
+        tiles = OnBlockEdges(edges->across, r, true)
+            && OnBlockEdges(edges->down, r, true, CopiedRowsFrom(rule.count, width / r, r));
     }
     reading.count = rule.count;
     const std::uint32_t corner = pixels.At(0, 0);

@@ -113,6 +113,8 @@ class TestAltered : public QObject {
 private slots:
     void readOrRefuse_data();
     void readOrRefuse();
+    void asMadeAlwaysReads_data();
+    void asMadeAlwaysReads();
     void fixturesReadAsBefore_data();
     void fixturesReadAsBefore();
     void searchReadsFewTimesOver_data();
@@ -228,6 +230,34 @@ void TestAltered::readOrRefuse()
     QCOMPARE(reading.Rescaled(), alteration != Alteration::None && !reading.byRule);
     if (alteration == Alteration::None && resolution * twipsPerPixel < 510)
         QCOMPARE(reading.madeTwipsPerPixel, twipsPerPixel);
+}
+
+void TestAltered::asMadeAlwaysReads_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("longest");
+    for (const int resolution : { 1, 2, 3, 5 })
+        QTest::newRow(qPrintable(QStringLiteral("r %1").arg(resolution))) << resolution << 400;
+    QTest::newRow("r 43, saturated") << 43 << 60;
+}
+
+// Every picture as the encoder makes it reads by the rule, whatever the text's length: where its
+// marker falls, how its fill starts (a fill that copies the row just above shows no edge between
+// those rows), how full its grid is.
+void TestAltered::asMadeAlwaysReads()
+{
+    QFETCH(int, resolution);
+    QFETCH(int, longest);
+    const QByteArray text = Sample(longest, 3);
+    for (int length = 1; length <= longest; ++length) {
+        const QByteArray bytes = text.left(length);
+        Canvas canvas;
+        canvas.SetPicture(PictureFiles::BlockPicture(bytes, resolution, 11));
+        const FoundReading found = FindReading(canvas);
+        QVERIFY2(found.error == Error::None && found.reading.byRule,
+            qPrintable(QStringLiteral("%1 bytes").arg(length)));
+        QCOMPARE(Decoded(canvas, found.reading, false), bytes);
+    }
 }
 
 void TestAltered::fixturesReadAsBefore_data()
