@@ -7,6 +7,7 @@
 #include "encodingrun.h"
 #include "frmpreview.h"
 #include "inputbox.h"
+#include "largetext.h"
 #include "number_conversion.h"
 #include "pastesupport.h"
 #include "picture_format.h"
@@ -531,6 +532,11 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
     tmrAddTime->stop();
     unsetCursor();
     mBusy = false;
+    if (mTextToOffer) {
+        const std::string text = std::move(*mTextToOffer);
+        mTextToOffer.reset();
+        LargeText::OfferToSave(this, *mDialog, text);
+    }
     emit RunFinished();
 }
 
@@ -687,6 +693,12 @@ void frmMain::SetSettings(const QString& resolution, const QString& offset)
 
 void frmMain::PutDecodedText(std::string bytes)
 {
+    // A text too large for the box is offered for saving instead, once the run has ended; the
+    // box stays empty and the settings show the picture's.
+    if (!LargeText::FitsTheInputBox(bytes)) {
+        mTextToOffer = std::move(bytes);
+        return;
+    }
     // Shown as text; until that text is edited, Generate! encodes these very bytes and the
     // length label counts them, line breaks (CRLF, a lone CR) and all.
     mLineBreak = TextCodec::LineBreakStyle(bytes);

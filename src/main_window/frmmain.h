@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CommonDialog;
@@ -146,6 +147,8 @@ private:
     std::int64_t mLength = 0;
     // The bytes of the last decoded text, kept while that text stands unedited in the box.
     std::shared_ptr<const std::string> mDecodedBytes;
+    // A decoded text too large for the box, offered for saving once the run has ended.
+    std::optional<std::string> mTextToOffer;
     bool mPuttingText = false;
     TextCodec::LineBreak mLineBreak = TextCodec::LineBreak::Lf;
     std::chrono::nanoseconds mFramePeriod = std::chrono::milliseconds(10);

@@ -1,0 +1,180 @@
+// A decoded text too large for the input box to show well is offered for saving to a file,
+// byte for byte, instead of being shown; the settings come back as for any picture, and nothing
+// is lost that the user did not let go.
+
+#include "../dialogs/dialogdriver.h"
+#include "frmmain.h"
+#include "frmpreview.h"
+#include "inputbox.h"
+#include "largetext.h"
+#include "special_files.h"
+#include "window_driver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace DialogDriver;
+
+namespace {
+
+// Ordinary lines of text, `length` bytes in all.
+QByteArray Lines(qsizetype length)
+{
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (int i = 0; bytes.size() < length; ++i)
+        bytes += QStringLiteral("Line %1 of a long text, \u00e9t\u00e9 \u2014 and so on.\r\n")
+                     .arg(i)
+                     .toUtf8();
+    bytes.truncate(length);
+    return bytes;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestLargeText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void tooLargeIsOfferedForSaving_data();
+    void tooLargeIsOfferedForSaving();
+    void shownWhenItFits_data();
+    void shownWhenItFits();
+
+private:
+    void Decode(const QByteArray& bytes);
+
+    frmMain* mWindow = nullptr;
+    std::unique_ptr<QTemporaryDir> mFolder;
+};
+
+void TestLargeText::init()
+{
+    mFolder = std::make_unique<QTemporaryDir>();
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+}
+
+void TestLargeText::cleanup()
+{
+    CancelWatches();
+    delete mWindow;
+    mWindow = nullptr;
+}
+
+void TestLargeText::Decode(const QByteArray& bytes)
+{
+    const QString path = mFolder->filePath(QStringLiteral("large.bmp"));
+    QVERIFY(PictureFiles::BlockPicture(bytes, 1, 9).save(path, "BMP"));
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    mWindow->DecodePicture(path);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestLargeText::tooLargeIsOfferedForSaving_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("saveAs"); // a path for each time the dialog is answered
+    QTest::addColumn<QList<int>>("answers"); // to the message boxes in turn (Ok: the default)
+    QTest::addColumn<int>("questions"); // times the save is offered
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray large = Lines(LargeText::kMostShownBytes + 1);
+    const QByteArray longLine(LargeText::kLongestShownLine + 1, 'w');
+    const int ok = QMessageBox::Ok, yes = QMessageBox::Yes, discard = QMessageBox::Discard;
+    QTest::newRow("too many bytes, saved")
+        << large << QStringList { "text.txt" } << QList<int> {} << 1 << true;
+    QTest::newRow("a line too long, saved")
+        << longLine << QStringList { "line.txt" } << QList<int> {} << 1 << true;
+    QTest::newRow("let go") << longLine << QStringList {} << QList<int> { discard } << 1 << false;
+    QTest::newRow("the dialog cancelled, then saved")
+        << longLine << QStringList { "", "again.txt" } << QList<int> {} << 2 << true;
+    // Into a FIFO that nobody reads: replace it? yes; the failure; the offer again.
+    QTest::newRow("a failed save, then saved")
+        << longLine << QStringList { "fifo.txt", "after.txt" } << QList<int> { ok, yes, ok } << 2
+        << true;
+}
+
+void TestLargeText::tooLargeIsOfferedForSaving()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, saveAs);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, saved);
+    if (saveAs.contains(QStringLiteral("fifo.txt")))
+        QVERIFY(SpecialFiles::MakeFifo(mFolder->filePath(QStringLiteral("fifo.txt"))));
+
+    mWindow->txtInput->setPlainText(QStringLiteral("before"));
+    MessageBoxAnswerer boxes(QMessageBox::Ok); // the offer's default: Save Text...
+    for (const int answer : answers)
+        boxes.answers << static_cast<QMessageBox::StandardButton>(answer);
+    // Each save dialog gets its path; "" cancels it.
+    std::function<void()> next = [&] {
+        if (saveAs.isEmpty())
+            return;
+        const QString name = saveAs.takeFirst();
+        WhenShown<QFileDialog>([this, name, &next](QFileDialog* d) {
+            if (name.isEmpty())
+                Reject(d);
+            else
+                TypeAndAccept(d, mFolder->filePath(name));
+            next();
+        });
+    };
+    next();
+    Decode(text);
+
+    const QStringList offers = boxes.texts.filter(QStringLiteral("Save the text to a file"));
+    QCOMPARE(offers.size(), questions);
+    QVERIFY2(offers.first().contains(QString::number(text.size())), qPrintable(offers.first()));
+    if (saved) {
+        const QStringList names
+            = QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files);
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(Contents(mFolder->filePath(names.first())), text);
+    } else {
+        QVERIFY(
+            QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files).isEmpty());
+    }
+    // Not shown, but the settings and the picture are the picture's.
+    QCOMPARE(mWindow->InputText(), QString());
+    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("1"));
+    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("9"));
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(mWindow->Preview()->isVisible());
+    VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
+}
+
+void TestLargeText::shownWhenItFits_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("the longest line shown") << QByteArray(LargeText::kLongestShownLine, 'w');
+    QTest::newRow("long lines ended by CR") << QByteArray(LargeText::kLongestShownLine, 'a') + '\r'
+            + QByteArray(LargeText::kLongestShownLine, 'b');
+    QTest::newRow("a megabyte of lines") << Lines(1 << 20);
+}
+
+void TestLargeText::shownWhenItFits()
+{
+    QFETCH(QByteArray, text);
+    MessageBoxAnswerer unexpected;
+    Decode(text);
+    QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
+    QCOMPARE(mWindow->InputBytes(), text);
+}
+
+QTEST_MAIN(TestLargeText)
+#include "tst_largetext.moc"
