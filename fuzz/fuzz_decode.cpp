@@ -11,6 +11,7 @@
 #include "input_file.h"
 #include "picture_file.h"
 #include "picture_reading.h"
+#include "points_only.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -26,24 +27,6 @@
 using namespace tintscribe;
 
 namespace {
-
-// The canvas seen only through ReadPoint, as a surface without a pixel view.
-class PointsOnly : public BlockSurface {
-public:
-    explicit PointsOnly(const Canvas& canvas)
-        : mCanvas(canvas)
-    { }
-    std::int64_t ScaleWidth() const override { return mCanvas.ScaleWidth(); }
-    std::int64_t ScaleHeight() const override { return mCanvas.ScaleHeight(); }
-    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
-    {
-        return mCanvas.ReadPoint(x, y);
-    }
-    void PaintBlock(std::int64_t, std::int64_t, std::int64_t, std::int32_t) override { }
-
-private:
-    const Canvas& mCanvas;
-};
 
 // A picture that may be loaded but has more pixels than this takes seconds under the
 // sanitizers, as it would for real; a few bytes of run-length bitmap can declare one. Such inputs

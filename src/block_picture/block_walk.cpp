@@ -14,8 +14,7 @@ namespace {
 constexpr std::int64_t kRunStep = std::int64_t { 1 } << 16;
 
 // A surface's own pixel view is used only when it covers the surface exactly.
-template <typename Rows>
-bool Covers(const Rows& pixels, const BlockSurface& surface)
+template <typename Rows> bool Covers(const Rows& pixels, const BlockSurface& surface)
 {
     return pixels && pixels.width >= 0 && pixels.height >= 0 && pixels.stride >= pixels.width
         && pixels.width * kTwipsPerPixel == surface.ScaleWidth()
@@ -42,6 +41,43 @@ constexpr std::uint32_t MarkerBits(std::uint32_t word)
     return (inverted - 0x010101u) & ~inverted & 0x808080u;
 }
 
+// Byte for every channel value, the offset taken off.
+std::array<char, 256> DecodeTable(int offset)
+{
+    std::array<char, 256> codes {};
+    for (int value = 0; value < 256; ++value)
+        codes[static_cast<std::size_t>(value)] = static_cast<char>(DecodeChannel(value, offset));
+    return codes;
+}
+
+// Appends the bytes of `run` blocks, block b read as the pixel word `word(b)`, to `text`: three
+// to a block, up to the end marker, whose block gives the channels before it. True when the run
+// ended at the marker.
+template <typename Word>
+bool AppendRun(std::string& text, std::int64_t run, const std::array<char, 256>& codes, Word&& word)
+{
+    const std::size_t start = text.size();
+    text.resize(start + static_cast<std::size_t>(3 * run));
+    char* out = text.data() + start;
+    for (std::int64_t b = 0; b < run; ++b) {
+        const std::uint32_t w = word(b);
+        if (MarkerBits(w) != 0) {
+            const int channel = MarkerChannel(w);
+            if (channel > 0)
+                *out++ = codes[(w >> 16) & 255];
+            if (channel > 1)
+                *out++ = codes[(w >> 8) & 255];
+            text.resize(static_cast<std::size_t>(out - text.data()));
+            return true;
+        }
+        out[0] = codes[(w >> 16) & 255];
+        out[1] = codes[(w >> 8) & 255];
+        out[2] = codes[w & 255];
+        out += 3;
+    }
+    return false;
+}
+
 } // namespace
 
 int FillRandom::Next()
@@ -55,15 +91,14 @@ int FillRandom::Next()
     return static_cast<int>(std::nearbyint(unit * 255.0));
 }
 
-BlockEncoder::BlockEncoder(BlockSurface& surface, std::span<const std::uint8_t> text,
-    int resolution, int offset)
+BlockEncoder::BlockEncoder(
+    BlockSurface& surface, std::span<const std::uint8_t> text, int resolution, int offset)
     : mSurface(surface)
     , mText(text)
     , mSide(static_cast<std::int64_t>(resolution) * kTwipsPerPixel)
     , mOffset(offset)
     , mSlots(3 * ((static_cast<std::int64_t>(text.size()) + 2) / 3))
-{
-}
+{ }
 
 std::int64_t BlockEncoder::PictureSidePixels(std::int64_t length, int resolution)
 {
@@ -141,11 +176,11 @@ std::int64_t BlockEncoder::PaintWholeBlocks(const PixelRows& pixels, std::int64_
         blue[static_cast<std::size_t>(code)] = value;
     }
     auto row = [&pixels](std::int64_t y) { return pixels.bits + y * pixels.stride; };
-    auto copyRow = [&row](std::int64_t from, std::int64_t to, std::int64_t left,
-                       std::int64_t right) {
-        if (left < right)
-            std::copy(row(from) + left, row(from) + right, row(to) + left);
-    };
+    auto copyRow
+        = [&row](std::int64_t from, std::int64_t to, std::int64_t left, std::int64_t right) {
+              if (left < right)
+                  std::copy(row(from) + left, row(from) + right, row(to) + left);
+          };
     // The pixel row below the last run, still to be copied from `source`, columns [left, right).
     struct {
         std::int64_t y = -1;
@@ -413,9 +448,7 @@ void BlockDecoder::DecodeWholeRows(const ConstPixelRows& pixels, std::int64_t bl
 {
     const std::int64_t r = mSide / kTwipsPerPixel;
     const std::int64_t perRow = (pixels.width + r - 1) / r;
-    std::array<char, 256> codes {};
-    for (int value = 0; value < 256; ++value)
-        codes[static_cast<std::size_t>(value)] = static_cast<char>(DecodeChannel(value, mOffset));
+    const std::array<char, 256> codes = DecodeTable(mOffset);
 
     while (blocks > 0 && !mDone) {
         const std::int64_t column = (mX - 1) / mSide;
@@ -426,28 +459,7 @@ void BlockDecoder::DecodeWholeRows(const ConstPixelRows& pixels, std::int64_t bl
         }
         const std::int64_t run = std::min(blocks, perRow - column);
         const std::uint32_t* words = pixels.bits + top * pixels.stride + column * r;
-        const std::size_t start = mText.size();
-        mText.resize(start + static_cast<std::size_t>(3 * run));
-        char* out = mText.data() + start;
-        std::int64_t b = 0;
-        for (; b < run; ++b) {
-            const std::uint32_t word = words[b * r];
-            if (MarkerBits(word) != 0)
-                break;
-            out[0] = codes[(word >> 16) & 255];
-            out[1] = codes[(word >> 8) & 255];
-            out[2] = codes[word & 255];
-            out += 3;
-        }
-        if (b < run) {
-            // The marker block: the channels before the marker are the text's last bytes.
-            const std::uint32_t word = words[b * r];
-            const int channel = MarkerChannel(word);
-            if (channel > 0)
-                *out++ = codes[(word >> 16) & 255];
-            if (channel > 1)
-                *out++ = codes[(word >> 8) & 255];
-            mText.resize(static_cast<std::size_t>(out - mText.data()));
+        if (AppendRun(mText, run, codes, [words, r](std::int64_t b) { return words[b * r]; })) {
             mDone = true;
             break;
         }
@@ -515,9 +527,7 @@ bool BlockDecoder::DecodeBlockOnGrid()
 // DecodeBlockOnGrid() for up to `blocks` blocks, on the words.
 void BlockDecoder::DecodeOnGrid(const ConstPixelRows& pixels, std::int64_t blocks)
 {
-    std::array<char, 256> codes {};
-    for (int value = 0; value < 256; ++value)
-        codes[static_cast<std::size_t>(value)] = static_cast<char>(DecodeChannel(value, mOffset));
+    const std::array<char, 256> codes = DecodeTable(mOffset);
     const auto columns = static_cast<std::int64_t>(mSampleX.size());
     const auto rows = static_cast<std::int64_t>(mSampleY.size());
     while (blocks > 0 && !mDone) {
@@ -525,27 +535,7 @@ void BlockDecoder::DecodeOnGrid(const ConstPixelRows& pixels, std::int64_t block
         const std::uint32_t* line
             = pixels.bits + mSampleY[static_cast<std::size_t>(mRow)] * pixels.stride;
         const std::int64_t* at = mSampleX.data() + mColumn;
-        const std::size_t start = mText.size();
-        mText.resize(start + static_cast<std::size_t>(3 * run));
-        char* out = mText.data() + start;
-        std::int64_t b = 0;
-        for (; b < run; ++b) {
-            const std::uint32_t word = line[at[b]];
-            if (MarkerBits(word) != 0)
-                break;
-            out[0] = codes[(word >> 16) & 255];
-            out[1] = codes[(word >> 8) & 255];
-            out[2] = codes[word & 255];
-            out += 3;
-        }
-        if (b < run) {
-            const std::uint32_t word = line[at[b]];
-            const int channel = MarkerChannel(word);
-            if (channel > 0)
-                *out++ = codes[(word >> 16) & 255];
-            if (channel > 1)
-                *out++ = codes[(word >> 8) & 255];
-            mText.resize(static_cast<std::size_t>(out - mText.data()));
+        if (AppendRun(mText, run, codes, [line, at](std::int64_t b) { return line[at[b]]; })) {
             mDone = true;
             break;
         }

@@ -6,6 +6,7 @@
 #include "canvas.h"
 #include "picture_files.h"
 #include "picture_reading.h"
+#include "points_only.h"
 
 #include <QtTest>
 
@@ -28,27 +29,6 @@ enum class Alteration {
     Lanczos,
     Box,
     Jpeg, // through a JPEG file of quality `factor` x 100, and back as PNG
-};
-
-// The canvas seen only through ReadPoint, each read counted.
-class PointsOnly : public BlockSurface {
-public:
-    explicit PointsOnly(const Canvas& canvas)
-        : mCanvas(canvas)
-    { }
-    std::int64_t ScaleWidth() const override { return mCanvas.ScaleWidth(); }
-    std::int64_t ScaleHeight() const override { return mCanvas.ScaleHeight(); }
-    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
-    {
-        ++mReads;
-        return mCanvas.ReadPoint(x, y);
-    }
-    void PaintBlock(std::int64_t, std::int64_t, std::int64_t, std::int32_t) override { }
-    std::int64_t Reads() const { return mReads; }
-
-private:
-    const Canvas& mCanvas;
-    mutable std::int64_t mReads = 0;
 };
 
 QImage Altered(const QImage& picture, Alteration alteration, double factor)

@@ -786,11 +786,7 @@ void TestCli::outputsThatAreNoFiles()
     QString output = name;
     QString checked = path;
     std::optional<FifoPeer> reader;
-    int socket = -1;
-    const auto closeSocket = qScopeGuard([&socket] {
-        if (socket >= 0)
-            close(socket);
-    });
+    std::optional<Socket> socket;
     const QString stdoutFile = Path(QStringLiteral("stdout.txt"));
 
     if (target == QLatin1String("null device") || target == QLatin1String("full device")) {
@@ -815,8 +811,8 @@ void TestCli::outputsThatAreNoFiles()
         QVERIFY(MakeFifo(path));
         reader.emplace(FifoPeer::Reading(path));
     } else if (target == QLatin1String("socket")) {
-        socket = MakeSocket(path);
-        QVERIFY(socket >= 0);
+        socket.emplace(path);
+        QVERIFY(socket->IsOpen());
     } else if (target == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     } else if (target == QLatin1String("/dev/stdout")) {

@@ -520,11 +520,7 @@ void TestCanvas::savesIntoWhatIsThere()
     const QString path = dir.filePath(QStringLiteral("out.bmp"));
     QString checked = path;
     std::optional<FifoPeer> reader;
-    int socket = -1;
-    const auto closeSocket = qScopeGuard([&socket] {
-        if (socket >= 0)
-            close(socket);
-    });
+    std::optional<Socket> socket;
     if (target.endsWith(QLatin1String("device"))) {
         if (!MakeDevice(path, target.startsWith(u'n') ? kNull : kFull))
             QSKIP("only root can make a device node");
@@ -538,8 +534,8 @@ void TestCanvas::savesIntoWhatIsThere()
         if (target.endsWith(QLatin1String("reader")))
             reader.emplace(FifoPeer::Reading(path));
     } else if (target == QLatin1String("socket")) {
-        socket = MakeSocket(path);
-        QVERIFY(socket >= 0);
+        socket.emplace(path);
+        QVERIFY(socket->IsOpen());
     } else if (target == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     }
