@@ -1,8 +1,8 @@
 #include "../main_window/file_size_limit.h"
 #include "block_walk.h"
 #include "canvas.h"
+#include "file_nodes.h"
 #include "picture_files.h"
-#include "special_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace tintscribe;
-using namespace SpecialFiles;
+using namespace FileNodes;
 
 namespace {
 

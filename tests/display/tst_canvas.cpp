@@ -1,6 +1,6 @@
 #include "canvas.h"
+#include "file_nodes.h"
 #include "picture_files.h"
-#include "special_files.h"
 
 #include <QImageReader>
 #include <QImageWriter>
@@ -12,7 +12,7 @@
 #include <tuple>
 
 using namespace tintscribe;
-using namespace SpecialFiles;
+using namespace FileNodes;
 
 namespace {
 

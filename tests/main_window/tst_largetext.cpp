@@ -3,11 +3,11 @@
 // is lost that the user did not let go.
 
 #include "../dialogs/dialogdriver.h"
+#include "file_nodes.h"
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
 #include "largetext.h"
-#include "special_files.h"
 #include "window_driver.h"
 
 #include <QLabel>
@@ -114,7 +114,7 @@ void TestLargeText::tooLargeIsOfferedForSaving()
     QFETCH(int, questions);
     QFETCH(bool, saved);
     if (saveAs.contains(QStringLiteral("fifo.txt")))
-        QVERIFY(SpecialFiles::MakeFifo(mFolder->filePath(QStringLiteral("fifo.txt"))));
+        QVERIFY(FileNodes::MakeFifo(mFolder->filePath(QStringLiteral("fifo.txt"))));
 
     mWindow->txtInput->setPlainText(QStringLiteral("before"));
     MessageBoxAnswerer boxes(QMessageBox::Ok); // the offer's default: Save Text...

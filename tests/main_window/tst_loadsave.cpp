@@ -1,10 +1,10 @@
 #include "../dialogs/dialogdriver.h"
 #include "commondialog.h"
+#include "file_nodes.h"
 #include "file_size_limit.h"
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
-#include "special_files.h"
 #include "window_driver.h"
 
 #include <QLineEdit>
@@ -272,7 +272,7 @@ void TestLoadSave::saveIntoDeviceOrFifo_data()
 // by a file, and a FIFO nobody reads gets a message, not a frozen window.
 void TestLoadSave::saveIntoDeviceOrFifo()
 {
-    using namespace SpecialFiles;
+    using namespace FileNodes;
     QFETCH(QString, target);
     QFETCH(QString, says);
     const QString path = mDir.filePath(QStringLiteral("out.bmp"));
