@@ -375,14 +375,11 @@ std::int64_t BlockDecoder::Count() const
     const std::int64_t height = mSurface.ScaleHeight();
     std::int64_t x = mX, y = mY, count = 0;
     for (;;) {
-        const Rgb rgb = SplitColor(mSurface.ReadPoint(x, y));
-        if (rgb.red == kEndMarker)
+        // The bytes before the block's end marker, all three when it has none.
+        const int bytes = MarkerChannel(ToPixelWord(mSurface.ReadPoint(x, y)));
+        count += bytes;
+        if (bytes < 3)
             return count;
-        if (rgb.green == kEndMarker)
-            return count + 1;
-        if (rgb.blue == kEndMarker)
-            return count + 2;
-        count += 3;
         x += mSide;
         if (x >= width) {
             x = 1;
@@ -494,16 +491,12 @@ std::int64_t BlockDecoder::CountOnGrid() const
     std::int64_t count = 0;
     for (std::int64_t row = mRow, column = mColumn; row < rows; ++row, column = 0) {
         for (; column < columns; ++column) {
-            const Rgb rgb = SplitColor(
+            const int bytes = MarkerChannel(ToPixelWord(
                 mSurface.ReadPoint(mSampleX[static_cast<std::size_t>(column)] * kTwipsPerPixel + 1,
-                    mSampleY[static_cast<std::size_t>(row)] * kTwipsPerPixel + 1));
-            if (rgb.red == kEndMarker)
+                    mSampleY[static_cast<std::size_t>(row)] * kTwipsPerPixel + 1)));
+            count += bytes;
+            if (bytes < 3)
                 return count;
-            if (rgb.green == kEndMarker)
-                return count + 1;
-            if (rgb.blue == kEndMarker)
-                return count + 2;
-            count += 3;
         }
     }
     return count;

@@ -175,7 +175,7 @@ void DropSupport::ShowFailure(const QString& path, const QString& what, const QS
     QTimer::singleShot(0, &mForm, [form, path, what, detail] {
         if (!form)
             return;
-        QString text = QStringLiteral("The file \u201c%1\u201d %2.").arg(path, what);
+        QString text = QStringLiteral("%1 %2.").arg(FileSubject(path), what);
         if (!detail.isEmpty())
             text += QStringLiteral("\n\n%1").arg(detail);
         QMessageBox box(
