@@ -33,6 +33,11 @@ done
 [ -S "$work/$socket" ] || { echo "weston did not start:"; cat "$work/weston.log"; exit 1; }
 
 export WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland TINTSCRIBE_WM=wayland
+# The headless compositor has no seat: no keyboard, no pointer. Qt 6.4's input context for the
+# compositor's text-input protocol then reads through a null input device whenever an empty line
+# edit draws its cursor (the file dialog's name box), and the test dies in Qt. A real desktop
+# always has a seat; here the client-side compose context, Qt's own fallback, stands in.
+export QT_IM_MODULE=compose
 failed=0
 echo "== Wayland, scale 1"
 "$test_program" || failed=1

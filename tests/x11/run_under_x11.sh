@@ -35,9 +35,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it accepts connections.
+# Xvfb picks a free display and writes its number once it accepts connections. It keeps running
+# as it is when its last client leaves (-noreset): the probes below come and go.
 exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -dpi "$dpi" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -dpi "$dpi" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
 for _ in $(seq 100); do
@@ -50,15 +51,39 @@ export DISPLAY=":$display"
 # Qt takes a screen's resolution from QT_FONT_DPI where the desktop would set Xft.dpi.
 [ "$dpi" = 96 ] || export QT_FONT_DPI="$dpi"
 
+# The server answers requests before anything else connects to it.
+for _ in $(seq 100); do
+    xprop -root -len 0 _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
 case $wm in
 openbox)
-    openbox --sm-disable >"$work/wm.log" 2>&1 &
-    pids+=($!)
-    # openbox has taken the screen when it names itself on the root window.
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
+    # openbox has taken the screen when it names itself on the root window. A window manager
+    # that gave up at start (it has, once, failed to open a display that was up) is started
+    # again, and a test never runs without the window manager it asked for.
+    for attempt in 1 2 3; do
+        openbox --sm-disable >>"$work/wm.log" 2>&1 &
+        wm_pid=$!
+        pids+=($wm_pid)
+        for _ in $(seq 100); do
+            wm_running && break
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        wm_running && break
+        echo "openbox did not take the screen (attempt $attempt)" >>"$work/wm.log"
+        kill "$wm_pid" 2>/dev/null
     done
+    wm_running || {
+        echo "openbox did not start on :$display:"
+        cat "$work/wm.log" "$work/xvfb.log"
+        exit 1
+    }
     ;;
 late)
     "$late_wm" 300 "$work/wm.ready" >"$work/wm.log" 2>&1 &
