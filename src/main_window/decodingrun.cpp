@@ -9,6 +9,12 @@
 #include "progress.h"
 #include "runwindow.h"
 
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
 using namespace tintscribe;
 
 namespace {
@@ -17,9 +23,37 @@ namespace {
 // fraction of a millisecond.
 constexpr std::int64_t kStepBlocks = std::int64_t { 1 } << 15;
 
+// The least a run waits for the picture between passes of events, where events run at every
+// block (a frame of 0).
+constexpr std::chrono::milliseconds kShortestWait { 1 };
+
 QString Phrase(Error error)
 {
     return QString::fromUtf8(ErrorMessage(error));
+}
+
+// What a decoding finds before it changes the window: the picture in the canvas's own pixels,
+// and how it is read; or why it cannot be.
+struct Prepared {
+    Error error = Error::None;
+    QString detail;
+    QImage image;
+    FoundReading found;
+};
+
+// Loads the picture and finds its reading. Runs on a worker thread: it touches nothing of the
+// window, only a canvas of its own.
+Prepared Prepare(const QString& path, const std::optional<QByteArray>& bytes)
+{
+    Prepared prepared;
+    Canvas loaded;
+    prepared.error = bytes ? loaded.SetPictureFromData(*bytes, &prepared.detail)
+                           : loaded.SetPictureFromFile(path, &prepared.detail);
+    if (prepared.error != Error::None)
+        return prepared;
+    prepared.found = FindReading(loaded);
+    prepared.image = loaded.Image();
+    return prepared;
 }
 
 } // namespace
@@ -38,29 +72,53 @@ void DecodingRun::Run()
     const QString caption = w.Caption();
 
     // Everything that can fail is found before the window changes: the picture, its header and
-    // its count. No events run until the work begins, so the order is not seen.
-    Canvas& canvas = w.NewPreviewCanvas();
-    canvas.Clear();
-    QString detail;
-    const Error error = mBytes ? canvas.SetPictureFromData(*mBytes, &detail)
-                               : canvas.SetPictureFromFile(mPath, &detail);
-    mBytes.reset(); // the canvas holds the picture now
-    if (error != Error::None) {
-        w.FailRun(Subject(), Phrase(error), detail);
+    // its count. A large picture takes a while to read, so that happens on a worker thread
+    // while events run here every frame: Esc is answered, and closing the window closes it.
+    auto preparing = std::async(std::launch::async, [this] { return Prepare(mPath, mBytes); });
+    const auto frame = std::max<std::chrono::nanoseconds>(w.FramePeriod(), kShortestWait);
+    bool stopped = false;
+    while (preparing.wait_for(frame) != std::future_status::ready) {
+        // Returning waits for the worker: it reads the picture to its end, then goes.
+        if (!w.PassEvents())
+            return;
+        if (!stopped && w.StopRequested()) {
+            switch (w.ConfirmStop(QStringLiteral("0% decoded"))) {
+            case RunWindow::StopAnswer::Closed:
+                return;
+            case RunWindow::StopAnswer::Stop:
+                // Nothing has changed yet; the run ends once the worker has.
+                stopped = true;
+                break;
+            case RunWindow::StopAnswer::GoOn:
+                break;
+            }
+        }
+    }
+    Prepared prepared = preparing.get();
+    mBytes.reset(); // the picture holds them now
+    if (stopped) {
+        w.EndRun(caption, false);
         return;
     }
-    const FoundReading found = FindReading(canvas);
+    if (prepared.error != Error::None) {
+        w.FailRun(Subject(), Phrase(prepared.error), prepared.detail);
+        return;
+    }
+    const FoundReading& found = prepared.found;
     if (found.error != Error::None) {
         w.FailRun(Subject(), Phrase(found.error), {});
         return;
     }
-    const HeaderReading& header = found.reading.header;
-    BlockDecoder decoder(canvas, found.reading);
     const std::int64_t count = found.reading.count;
     if (count == 0) {
         w.FailRun(Subject(), Phrase(Error::NoText), {});
         return;
     }
+    const HeaderReading& header = found.reading.header;
+    Canvas& canvas = w.NewPreviewCanvas();
+    canvas.SetPicture(prepared.image);
+    prepared.image = QImage(); // the canvas's is the only copy
+    BlockDecoder decoder(canvas, found.reading);
 
     w.ShowWorking();
     w.ClearText();

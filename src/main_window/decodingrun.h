@@ -7,8 +7,9 @@
 
 class RunWindow;
 
-// What Load!, a dropped or pasted picture and a picture on the command line do: loads the picture into a
-// new preview's canvas, reads its header and counts the bytes it holds, then decodes them into
+// What Load!, a dropped or pasted picture and a picture on the command line do: loads the
+// picture, reads its header and counts the bytes it holds (on a worker thread, events running
+// meanwhile; Esc asks to stop), puts it into a new preview's canvas, then decodes the bytes into
 // the input box and the header's settings into theirs. The blocks of a frame go straight
 // through; between frames the run shows the percentage in the minimized main window's caption,
 // asks before honouring STOP! and lets events run. A picture that cannot be decoded ends in a

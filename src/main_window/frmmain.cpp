@@ -162,10 +162,11 @@ void frmMain::BuildControls()
     // Enter in a one-line box presses the default button; Esc the cancel button.
     connect(txtResolution, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
     connect(txtOffset, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
+    // Esc asks to stop a run, also while it prepares its work before STOP! is shown.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (cmdStop->isVisible() && cmdStop->isEnabled())
-            cmdStop->click();
+        if (mBusy)
+            cmdStop_Click();
     });
 
     connect(txtInput, &QPlainTextEdit::textChanged, this, &frmMain::txtInput_Change);
@@ -520,6 +521,7 @@ bool frmMain::BeginRun()
     if (mBusy)
         return false;
     mBusy = true;
+    mStopRequested = false;
     return true;
 }
 

@@ -38,7 +38,8 @@ public:
 
     virtual ~RunWindow() = default;
 
-    // Takes the window for a run; false while another run holds it (the new one is refused).
+    // Takes the window for a run, with no stop requested; false while another run holds it (the
+    // new one is refused).
     virtual bool BeginRun() = 0;
     // The run has ended: Generate!, Save! and Load! back in place of STOP!, the caption restored,
     // the seconds counter stopped, the default pointer; Save! on when a picture was made or

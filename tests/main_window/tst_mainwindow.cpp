@@ -30,7 +30,7 @@ private slots:
     void ctrlEnterInsertsLineBreak();
     void enterPressesGenerate_data();
     void enterPressesGenerate();
-    void escapePressesStop();
+    void escapeWhileIdleDoesNothing();
     void tabOrderAndAccessKeys();
     void stopAndTimerKeepTheirFlags();
     void previewClosingDisablesSave();
@@ -304,15 +304,12 @@ void TestMainWindow::enterPressesGenerate()
     QVERIFY(w.cmdSave->isEnabled());
 }
 
-void TestMainWindow::escapePressesStop()
+void TestMainWindow::escapeWhileIdleDoesNothing()
 {
     Show();
     frmMain& w = *mWindow;
     QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(!w.mStopRequested); // STOP! is hidden while idle
-    w.cmdStop->show();
-    QTest::keyClick(w.txtInput, Qt::Key_Escape);
-    QVERIFY(w.mStopRequested);
+    QVERIFY(!w.mStopRequested); // idle: nothing to stop (tst_runs presses it during runs)
 }
 
 void TestMainWindow::tabOrderAndAccessKeys()

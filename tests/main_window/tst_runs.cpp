@@ -1,4 +1,5 @@
 #include "block_picture.h"
+#include "file_nodes.h"
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace tintscribe;
 
@@ -40,6 +43,9 @@ private slots:
     void eventsRunOncePerFrame();
     void escapeAsksWithinTheFrame_data();
     void escapeAsksWithinTheFrame();
+    void escapeWhileThePictureIsRead_data();
+    void escapeWhileThePictureIsRead();
+    void closingWhileThePictureIsReadEndsQuietly();
 
 private:
     // Generates with the given settings; the picture stays in the preview.
@@ -49,6 +55,8 @@ private:
     // Starts an encoding of `bytes` or a decoding of their picture, at resolution 1.
     void StartRun(bool decoding, const QByteArray& bytes);
     void VerifyIdle();
+    // Presses Esc in the main window as a person does: the window in front first.
+    void PressEscape();
 
     frmMain* mWindow = nullptr;
     QTemporaryDir mDir;
@@ -95,6 +103,15 @@ QString TestRuns::WritePicture(const QImage& image, const QString& name, const c
 }
 
 void TestRuns::VerifyIdle() { ::VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1")); }
+
+void TestRuns::PressEscape()
+{
+    // Keys reach the window once it is back in front.
+    mWindow->showNormal();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow));
+    QTest::keyClick(mWindow->txtInput, Qt::Key_Escape);
+}
 
 void TestRuns::StartRun(bool decoding, const QByteArray& bytes)
 {
@@ -447,7 +464,7 @@ void TestRuns::eventsRunOncePerFrame_data()
 {
     QTest::addColumn<bool>("decoding");
     QTest::addColumn<qint64>("periodMs");
-    QTest::addColumn<int>("passes"); // passes of events while the run holds the window
+    QTest::addColumn<int>("passes"); // passes of events while the run works (STOP! shown)
     // 900 bytes: 300 data blocks to paint, and the marker block after them to read.
     QTest::newRow("encoding, a frame longer than the run") << false << qint64(3600000) << 2;
     QTest::newRow("decoding, a frame longer than the run") << true << qint64(3600000) << 2;
@@ -466,7 +483,7 @@ void TestRuns::eventsRunOncePerFrame()
     MessageBoxAnswerer watcher;
     int busyPasses = 0;
     watcher.onPoll = [&] {
-        if (mWindow->IsBusy())
+        if (mWindow->IsBusy() && mWindow->cmdStop->isVisible())
             ++busyPasses;
     };
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
@@ -507,11 +524,7 @@ void TestRuns::escapeAsksWithinTheFrame()
     watcher.onPoll = [&] {
         if (!pressed && mWindow->IsBusy() && !QApplication::activeModalWidget()) {
             pressed = true;
-            // Keys reach the window once it is back in front.
-            mWindow->showNormal();
-            mWindow->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(mWindow));
-            QTest::keyClick(mWindow->txtInput, Qt::Key_Escape);
+            PressEscape();
         }
     };
     StartRun(decoding, QByteArray(900, 'e'));
@@ -528,6 +541,92 @@ void TestRuns::escapeAsksWithinTheFrame()
         QCOMPARE(image.pixel(2, 0), qRgb(255, 255, 255));
     }
     QVERIFY(mWindow->cmdSave->isEnabled());
+}
+
+void TestRuns::escapeWhileThePictureIsRead_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("stopped") << true;
+    QTest::newRow("going on") << false;
+}
+
+// A picture that takes long to read (here a FIFO whose writer waits for the test) does not hold
+// up the window: Esc is answered while it is read. Stopped then, the run ends with everything as
+// it was, the earlier picture still in the preview; going on, it decodes the picture.
+void TestRuns::escapeWhileThePictureIsRead()
+{
+    QFETCH(bool, stop);
+    const QString fifo = mDir.filePath(QStringLiteral("slow.bmp"));
+    QFile::remove(fifo);
+    QVERIFY(FileNodes::MakeFifo(fifo));
+    const QString text = QStringLiteral("read at last");
+    const QString written = WritePicture(MakePicture(text.toUtf8(), 3, 4), QStringLiteral("w.bmp"));
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray picture = file.readAll();
+
+    mWindow->show();
+    Generate(QStringLiteral("keep me"), 5, 6);
+    const QImage earlier = mWindow->Preview()->canvas().Image();
+
+    MessageBoxAnswerer watcher(stop ? QMessageBox::Yes : QMessageBox::No);
+    std::optional<FileNodes::FifoPeer> writer;
+    bool pressed = false;
+    QDeadlineTimer deadline(20000);
+    watcher.onPoll = [&] {
+        if (!pressed && mWindow->IsBusy() && !QApplication::activeModalWidget()) {
+            pressed = true;
+            QVERIFY(!mWindow->cmdStop->isVisible()); // still reading: the window as it was
+            PressEscape();
+        }
+        // The picture comes once the question is answered (or, should it never be asked, late).
+        const bool answered = !watcher.titles.isEmpty() && !QApplication::activeModalWidget();
+        if (!writer && (answered || deadline.hasExpired()))
+            writer.emplace(FileNodes::FifoPeer::Writing(fifo, picture));
+    };
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    mWindow->DecodePicture(fifo);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(pressed);
+    QCOMPARE(watcher.titles, QStringList { QStringLiteral("Confirm Stop") });
+    QCOMPARE(watcher.texts,
+        QStringList { QStringLiteral("Really stop processing?  The picture is 0% decoded.") });
+    if (stop) {
+        QCOMPARE(mWindow->InputText(), QStringLiteral("keep me"));
+        QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("5"));
+        QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("6"));
+        QCOMPARE(mWindow->Preview()->canvas().Image(), earlier);
+        QVERIFY(mWindow->Preview()->isVisible());
+    } else {
+        QCOMPARE(mWindow->InputText(), text);
+        QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
+        QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("4"));
+        QCOMPARE(mWindow->Preview()->canvas().Image(), MakePicture(text.toUtf8(), 3, 4));
+    }
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    VerifyIdle();
+}
+
+// Closing the window while the picture is read ends the run once the reading ends, without a
+// word.
+void TestRuns::closingWhileThePictureIsReadEndsQuietly()
+{
+    const QString fifo = mDir.filePath(QStringLiteral("never.bmp"));
+    QVERIFY(FileNodes::MakeFifo(fifo));
+    mWindow->show();
+    MessageBoxAnswerer watcher;
+    std::optional<FileNodes::FifoPeer> writer;
+    watcher.onPoll = [&] {
+        if (!writer && mWindow->IsBusy()) {
+            mWindow->close();
+            // What the FIFO gives then is no picture at all.
+            writer.emplace(FileNodes::FifoPeer::Writing(fifo, QByteArray("no picture")));
+        }
+    };
+    mWindow->DecodePicture(fifo);
+    QVERIFY(writer);
+    QVERIFY(!mWindow->isVisible());
+    QVERIFY(watcher.texts.isEmpty());
 }
 
 QTEST_MAIN(TestRuns)
