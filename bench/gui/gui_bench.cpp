@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -86,6 +87,54 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A decoded text larger than the input box shows well is offered for saving instead. This
+// answers the offer as a user would, at once: saves the text to `path` (through the real save
+// dialog), or with an empty path lets it go.
+class LargeTextAnswer : public QObject {
+public:
+    explicit LargeTextAnswer(QString path)
+        : mPath(std::move(path))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            if (!box->text().startsWith(QLatin1String("The picture holds a text of")))
+                return false;
+            QTimer::singleShot(0, box, [this, box] {
+                for (QAbstractButton* button : box->buttons()) {
+                    const bool save = button->text().contains(QLatin1String("Save"));
+                    if (save != mPath.isEmpty()) {
+                        button->click();
+                        return;
+                    }
+                }
+            });
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(mPath);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        }
+        return false;
+    }
+
+private:
+    QString mPath;
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void BenchRuns(const QList<double>& sizes)
 {
     QTemporaryDir dir;
@@ -106,6 +155,9 @@ void BenchRuns(const QList<double>& sizes)
         frmMain window;
         window.Form_Load();
         window.show();
+        const QString savedText = dir.filePath(QStringLiteral("saved.txt"));
+        QFile::remove(savedText);
+        LargeTextAnswer answer(savedText);
         const double boxTake = TakeText(window, text);
         QElapsedTimer timer;
         timer.start();
@@ -134,30 +186,38 @@ void BenchRuns(const QList<double>& sizes)
         window.DecodePicture(cliPicture);
         const double decode = Seconds(timer);
         passes.stop();
-        const bool roundTrip = window.InputBytes() == bytes;
+        // A text beyond what the box shows well went to a file instead.
+        const bool shown = !QFile::exists(savedText);
+        const bool roundTrip = (shown ? window.InputBytes() : ReadFile(savedText)) == bytes;
         timer.restart();
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         const QString asText = TextCodec::FromBytes(view);
         TextCodec::LineBreakStyle(view);
-        const double toText = Seconds(timer);
+        const double toText = shown ? Seconds(timer) : 0;
         const double decodeWithoutBox = lastPass + toText;
         const double boxDecoded = decode - decodeWithoutBox;
-        timer.restart();
-        window.cmdGenerate->click();
-        const double generateExact = Seconds(timer);
+        double generateExact = 0;
+        if (shown) {
+            timer.restart();
+            window.cmdGenerate->click();
+            generateExact = Seconds(timer);
+        }
 
         std::printf("%-8g %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", mb,
             cliEncode, generate, generateExact, cliDecode, decode, decodeWithoutBox, boxDecoded,
             boxTake, boxRead,
-            sameAsCli && roundTrip && read == bytes && asText == text ? "same picture, same bytes"
-                                                                      : "DIFFERENT");
+            sameAsCli && roundTrip && read == bytes && asText == text
+                ? (shown ? "same picture, same bytes" : "same picture, same bytes saved")
+                : "DIFFERENT");
         std::fflush(stdout);
     }
     std::printf("seconds; Generate!: of a typed or pasted text, the box's read-out (box read) "
                 "included; dec-box: decoding "
                 "without the box taking the text;\nbox@dec: the box taking the decoded text; box "
                 "take: the box taking the text "
-                "typed or pasted; Gen!exact: Generate! of the decoded bytes\n");
+                "typed or pasted; Gen!exact: Generate! of the decoded bytes\n"
+                "A decoded text beyond what the box shows well is saved to a file instead: "
+                "box@dec is then that save, and Gen!exact is not run.\n");
 }
 
 // Presses Esc from outside the run at random moments, as a person would, and times it until the
@@ -212,7 +272,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show) {
-            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box && box->windowTitle() == QLatin1String("Confirm Stop")) {
                 const qint64 pressed = mPressedAt;
                 const double latency = (mClock.nsecsElapsed() - pressed) / 1e6;
                 (mFirstPass >= 0 && pressed >= mFirstPass ? duringBlocks : beforeFirstPass)
@@ -246,10 +307,12 @@ void BenchEscape(double mb)
     window.show();
     window.txtInput->setPlainText(QString::fromUtf8(bytes));
     const QString path = dir.filePath(QStringLiteral("escape.bmp"));
+    LargeTextAnswer letGo { QString() };
     QList<double> encoding, preparing, decoding, loading;
     for (int i = 0; i < 16; ++i) {
         // Every other run, presses only once the blocks have begun, where they are short.
         const bool blocksOnly = i % 2 == 1;
+        QTest::qWait(200);
         {
             EscapePresser presser(window, blocksOnly);
             window.cmdGenerate->click();
@@ -257,6 +320,8 @@ void BenchEscape(double mb)
             preparing << presser.beforeFirstPass;
         }
         window.Preview()->canvas().SaveImage(path);
+        // The window at rest, painted, as it is when a person starts the next run.
+        QTest::qWait(200);
         {
             EscapePresser presser(window, blocksOnly);
             window.DecodePicture(path);
