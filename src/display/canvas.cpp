@@ -219,6 +219,14 @@ void Canvas::SetPicture(const QImage& image)
     emit Changed();
 }
 
+QImage Canvas::WhitePicture(int widthPixels, int heightPixels)
+{
+    QImage image = NewImage(std::max(widthPixels, 0), std::max(heightPixels, 0));
+    image.fill(Qt::white);
+    StampResolution(image);
+    return image;
+}
+
 void Canvas::Resize(int widthPixels, int heightPixels)
 {
     widthPixels = std::max(widthPixels, 0);

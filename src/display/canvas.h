@@ -40,6 +40,9 @@ public:
     tintscribe::Error SetPictureFromData(const QByteArray& bytes, QString* detail = nullptr);
     // Takes an image as it is (converted to 8 bits per channel); the canvas takes its size.
     void SetPicture(const QImage& image);
+    // A white picture in the canvas's own pixels, for SetPicture. A large one takes a while to
+    // clear, so it may be made on any thread.
+    static QImage WhitePicture(int widthPixels, int heightPixels);
 
     // Sizes in twips. The canvas has no border, so outer and inner (scale) sizes are the same.
     std::int64_t OuterWidth() const { return ScaleWidth(); }

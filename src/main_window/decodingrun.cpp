@@ -1,5 +1,6 @@
 #include "decodingrun.h"
 
+#include "background.h"
 #include "block_walk.h"
 #include "canvas.h"
 #include "errors.h"
@@ -11,8 +12,6 @@
 
 #include <QImage>
 
-#include <algorithm>
-#include <chrono>
 #include <future>
 
 using namespace tintscribe;
@@ -22,10 +21,6 @@ namespace {
 // Blocks read per step: each is one pixel read and three bytes written, so a step takes a
 // fraction of a millisecond.
 constexpr std::int64_t kStepBlocks = std::int64_t { 1 } << 15;
-
-// The least a run waits for the picture between passes of events, where events run at every
-// block (a frame of 0).
-constexpr std::chrono::milliseconds kShortestWait { 1 };
 
 QString Phrase(Error error)
 {
@@ -75,28 +70,14 @@ void DecodingRun::Run()
     // its count. A large picture takes a while to read, so that happens on a worker thread
     // while events run here every frame: Esc is answered, and closing the window closes it.
     auto preparing = std::async(std::launch::async, [this] { return Prepare(mPath, mBytes); });
-    const auto frame = std::max<std::chrono::nanoseconds>(w.FramePeriod(), kShortestWait);
-    bool stopped = false;
-    while (preparing.wait_for(frame) != std::future_status::ready) {
-        // Returning waits for the worker: it reads the picture to its end, then goes.
-        if (!w.PassEvents())
-            return;
-        if (!stopped && w.StopRequested()) {
-            switch (w.ConfirmStop(QStringLiteral("0% decoded"))) {
-            case RunWindow::StopAnswer::Closed:
-                return;
-            case RunWindow::StopAnswer::Stop:
-                // Nothing has changed yet; the run ends once the worker has.
-                stopped = true;
-                break;
-            case RunWindow::StopAnswer::GoOn:
-                break;
-            }
-        }
-    }
+    const Background::End waited
+        = Background::Wait(w, preparing, QStringLiteral("0% decoded"));
+    if (waited == Background::End::Closed)
+        return;
     Prepared prepared = preparing.get();
     mBytes.reset(); // the picture holds them now
-    if (stopped) {
+    if (waited == Background::End::Stopped) {
+        // Nothing has changed yet: the window and the earlier picture stay as they were.
         w.EndRun(caption, false);
         return;
     }

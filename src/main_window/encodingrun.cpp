@@ -1,5 +1,6 @@
 #include "encodingrun.h"
 
+#include "background.h"
 #include "block_walk.h"
 #include "canvas.h"
 #include "frameclock.h"
@@ -7,6 +8,7 @@
 #include "runwindow.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <span>
 
@@ -20,6 +22,9 @@ std::int64_t StepBlocks(int resolution)
     constexpr std::int64_t kStepPixels = std::int64_t { 1 } << 18;
     return std::max<std::int64_t>(1, kStepPixels / (std::int64_t { resolution } * resolution));
 }
+
+// Pixels cleared in well under a millisecond: a smaller picture is not worth a thread.
+constexpr std::int64_t kClearedWithoutThread = std::int64_t { 1 } << 18;
 
 } // namespace
 
@@ -35,18 +40,34 @@ void EncodingRun::Run()
     w.ShowBusyPointer();
     Canvas& canvas = w.NewPreviewCanvas();
     w.ShowWorking();
-    canvas.SetNoPicture();
-    canvas.Clear();
-    const std::int64_t side = BlockEncoder::PictureSidePixels(length, input->resolution);
-    canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
+    // The picture starts white. Clearing a large one takes a while: that happens on a worker
+    // thread while events run, so Esc is answered meanwhile.
+    const auto side = static_cast<int>(std::clamp<std::int64_t>(
+        BlockEncoder::PictureSidePixels(length, input->resolution), 0, kMaxPictureSide));
+    const auto launch = std::int64_t { side } * side > kClearedWithoutThread
+        ? std::launch::async
+        : std::launch::deferred;
+    auto clearing = std::async(launch, [side] { return Canvas::WhitePicture(side, side); });
+    const Background::End waited = Background::Wait(w, clearing, QStringLiteral("0% done"));
+    if (waited == Background::End::Closed)
+        return;
+    canvas.SetPicture(clearing.get());
     if (!w.PassEvents())
         return;
 
     BlockEncoder encoder(canvas, bytes, input->resolution, input->offset);
     encoder.PaintHeader();
     const QString caption = w.Caption();
+    // A stop: the partial picture is shown as it is; the main window stays as it was.
+    auto endStopped = [&] {
+        w.ShowPreviewBeside();
+        w.EndRun(caption, true);
+    };
+    if (waited == Background::End::Stopped) {
+        endStopped();
+        return;
+    }
     w.StartSeconds();
-
     FrameClock frames(w.FramePeriod());
     const std::int64_t step = frames.Step(StepBlocks(input->resolution));
     // The caption is worked out at every pass but only rewritten when it changes.
@@ -62,9 +83,7 @@ void EncodingRun::Run()
             case RunWindow::StopAnswer::Closed:
                 return;
             case RunWindow::StopAnswer::Stop:
-                // The partial picture is shown as it is; the main window stays as it was.
-                w.ShowPreviewBeside();
-                w.EndRun(caption, true);
+                endStopped();
                 return;
             case RunWindow::StopAnswer::GoOn:
                 break;

@@ -43,6 +43,7 @@ private slots:
     void eventsRunOncePerFrame();
     void escapeAsksWithinTheFrame_data();
     void escapeAsksWithinTheFrame();
+    void escapeWhileALargePictureIsCleared();
     void escapeWhileThePictureIsRead_data();
     void escapeWhileThePictureIsRead();
     void closingWhileThePictureIsReadEndsQuietly();
@@ -541,6 +542,38 @@ void TestRuns::escapeAsksWithinTheFrame()
         QCOMPARE(image.pixel(2, 0), qRgb(255, 255, 255));
     }
     QVERIFY(mWindow->cmdSave->isEnabled());
+}
+
+// Generate! of a large picture clears it first (here about 80 MB, a while): Esc is answered at
+// once, and a stop then shows the picture as far as it goes, its header alone.
+void TestRuns::escapeWhileALargePictureIsCleared()
+{
+    const QString text(1000000, QLatin1Char('c'));
+    mWindow->show();
+    mWindow->txtInput->setPlainText(text);
+    mWindow->txtResolution->setText(QStringLiteral("8"));
+    MessageBoxAnswerer watcher(QMessageBox::Yes);
+    bool pressed = false;
+    watcher.onPoll = [&] {
+        if (!pressed && mWindow->cmdStop->isVisible() && !QApplication::activeModalWidget()) {
+            pressed = true;
+            PressEscape();
+        }
+    };
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    mWindow->cmdGenerate->click();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(pressed);
+    QCOMPARE(watcher.texts,
+        QStringList { QStringLiteral("Really stop processing?  The picture is 0% done.") });
+    const QImage& image = mWindow->Preview()->canvas().Image();
+    const int side = static_cast<int>(BlockEncoder::PictureSidePixels(text.size(), 8));
+    QCOMPARE(image.size(), QSize(side, side));
+    QCOMPARE(image.pixel(0, 0), ToQRgb(HeaderColor(8 * 12, 0)));
+    QCOMPARE(image.pixel(side - 1, side - 1), qRgb(255, 255, 255));
+    QVERIFY(mWindow->Preview()->isVisible());
+    QCOMPARE(mWindow->InputText(), text);
+    VerifyIdle();
 }
 
 void TestRuns::escapeWhileThePictureIsRead_data()
