@@ -221,9 +221,8 @@ void BenchRuns(const QList<double>& sizes)
 }
 
 // Presses Esc from outside the run at random moments, as a person would, and times it until the
-// "Confirm Stop" box is shown; each question is answered No, so the run goes on. A press while
-// the picture is still being read, before the run's first pass of events, waits for that pass
-// (loading and counting are not interrupted); it is reported apart.
+// "Confirm Stop" box is shown; each question is answered No, so the run goes on. Presses before
+// the run's blocks begin (while the picture is read or cleared) are reported apart.
 class EscapePresser : public QObject {
 public:
     // `blocksOnly`: presses only once the run has begun its blocks.
@@ -232,8 +231,9 @@ public:
     {
         mClock.start();
         qApp->installEventFilter(this);
-        connect(&mPasses, &QTimer::timeout, this, [this] {
-            if (mWindow.IsBusy() && mFirstPass < 0)
+        // The blocks have begun once the run shows its progress in the caption.
+        connect(&mPasses, &QTimer::timeout, this, [this, idle = window.windowTitle()] {
+            if (mWindow.IsBusy() && mWindow.windowTitle() != idle && mFirstPass < 0)
                 mFirstPass = mClock.nsecsElapsed();
         });
         mPasses.start(0);
@@ -247,11 +247,28 @@ public:
                 }
                 QThread::msleep(static_cast<unsigned long>(pause(random)));
                 if (mWindow.IsBusy() && !mAsking) {
+                    // A minimized window takes keys once it is back in front and active, as a
+                    // person brings it back before pressing Esc. The press is timed from the
+                    // moment it is posted, so the time it waits for the run's next pass of
+                    // events counts.
+                    if (!mFront) {
+                        QMetaObject::invokeMethod(qApp, [this] {
+                            mWindow.showNormal();
+                            mWindow.activateWindow();
+                            mFront = QTest::qWaitForWindowActive(&mWindow, 1000);
+                        });
+                        while (!mFront && !mStop && mWindow.IsBusy())
+                            QThread::usleep(200);
+                        continue;
+                    }
                     mAsking = true;
                     mPressedAt = mClock.nsecsElapsed();
                     QMetaObject::invokeMethod(qApp, [this] {
-                        mWindow.showNormal();
-                        mWindow.activateWindow();
+                        if (!mWindow.isActiveWindow()) {
+                            mFront = false;
+                            mAsking = false;
+                            return;
+                        }
                         QTest::keyClick(mWindow.txtInput, Qt::Key_Escape);
                     });
                 }
@@ -296,6 +313,7 @@ private:
     std::atomic<qint64> mPressedAt { 0 };
     std::atomic<bool> mStop { false };
     std::atomic<bool> mAsking { false };
+    std::atomic<bool> mFront { false };
 };
 
 void BenchEscape(double mb)
@@ -331,7 +349,7 @@ void BenchEscape(double mb)
         window.txtInput->setPlainText(QString::fromUtf8(bytes)); // typed, for the next Generate!
     }
     for (const auto& [name, values] : { std::pair { "Generate!, its blocks", encoding },
-             std::pair { "Generate!, sizing the picture", preparing },
+             std::pair { "Generate!, clearing the picture", preparing },
              std::pair { "decoding, its blocks", decoding },
              std::pair { "decoding, reading the picture", loading } }) {
         std::printf("Esc -> Confirm Stop during %s (%.0f MB): %lld presses, median %.2f ms, "
