@@ -3,6 +3,7 @@
 // runs it) and point by point (as the window steps it, one block per event pass).
 
 #include "block_walk.h"
+#include "word_surface.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,49 +16,6 @@
 using namespace tintscribe;
 
 namespace {
-
-// A picture in memory, painted like the canvas; it offers its words to the walk or not.
-class WordSurface final : public BlockSurface {
-public:
-    WordSurface(std::int64_t side, bool offerPixels)
-        : mSide(side)
-        , mOffer(offerPixels)
-        , mWords(static_cast<std::size_t>(side * side), 0xffffffffu)
-    { }
-    std::int64_t ScaleWidth() const override { return mSide * kTwipsPerPixel; }
-    std::int64_t ScaleHeight() const override { return mSide * kTwipsPerPixel; }
-    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
-    {
-        const std::int64_t px = x / kTwipsPerPixel, py = y / kTwipsPerPixel;
-        if (px >= mSide || py >= mSide)
-            return -1;
-        const std::uint32_t word = mWords[static_cast<std::size_t>(py * mSide + px)];
-        return static_cast<std::int32_t>(
-            ((word >> 16) & 255) | (word & 0xff00u) | ((word & 255) << 16));
-    }
-    void PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color) override
-    {
-        const std::uint32_t word = ToPixelWord(color);
-        const std::int64_t right = std::min((x + side - 1) / kTwipsPerPixel, mSide - 1);
-        const std::int64_t bottom = std::min((y + side - 1) / kTwipsPerPixel, mSide - 1);
-        for (std::int64_t py = y / kTwipsPerPixel; py <= bottom; ++py)
-            std::fill(mWords.begin() + py * mSide + x / kTwipsPerPixel,
-                mWords.begin() + py * mSide + right + 1, word);
-    }
-    PixelRows PaintablePixels() override
-    {
-        return mOffer ? PixelRows { mWords.data(), mSide, mSide, mSide } : PixelRows {};
-    }
-    ConstPixelRows ReadablePixels() const override
-    {
-        return mOffer ? ConstPixelRows { mWords.data(), mSide, mSide, mSide } : ConstPixelRows {};
-    }
-
-private:
-    std::int64_t mSide;
-    bool mOffer;
-    std::vector<std::uint32_t> mWords;
-};
 
 std::vector<std::uint8_t> Text(std::int64_t blocks)
 {
