@@ -41,6 +41,9 @@ private:
     QString WritePicture(const QByteArray& text, const QString& name);
     // The window is back: normal, in front with the focus, the preview beside it.
     void VerifyInFront(frmMain& w);
+    // A new main window, loaded (decoding the picture `commandLine` names, if any) and shown;
+    // false when it is not exposed. `framePerBlock`: events run between any two blocks.
+    bool OpenWindow(const QString& commandLine = {}, bool framePerBlock = false);
 
     std::unique_ptr<frmMain> mWindow;
     QTemporaryDir mDir;
@@ -76,6 +79,16 @@ QString TestDesktop::WritePicture(const QByteArray& text, const QString& name)
 {
     const QString path = mDir.filePath(name);
     return MakePicture(text, 2, 3).save(path, "BMP") ? path : QString();
+}
+
+bool TestDesktop::OpenWindow(const QString& commandLine, bool framePerBlock)
+{
+    mWindow = std::make_unique<frmMain>();
+    if (framePerBlock)
+        mWindow->SetFramePeriod(std::chrono::nanoseconds(0));
+    mWindow->Form_Load(commandLine);
+    mWindow->show();
+    return QTest::qWaitForWindowExposed(mWindow.get());
 }
 
 void TestDesktop::VerifyInFront(frmMain& w)
@@ -132,10 +145,7 @@ void TestDesktop::runsEndShownNormallyInFront()
     for (int i = 0; i < 4; ++i) {
         MessageBoxAnswerer unexpected;
         if (run == QLatin1String("start-up") || !mWindow) {
-            mWindow = std::make_unique<frmMain>();
-            mWindow->Form_Load(run == QLatin1String("start-up") ? path : QString());
-            mWindow->show();
-            QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+            QVERIFY(OpenWindow(run == QLatin1String("start-up") ? path : QString()));
         }
         frmMain& w = *mWindow;
         if (run == QLatin1String("generate")) {
@@ -157,12 +167,8 @@ void TestDesktop::minimizedDuringTheRun()
 {
     if (!HasWindowManager())
         QSKIP("only a window manager minimizes windows and says so");
-    mWindow = std::make_unique<frmMain>();
+    QVERIFY(OpenWindow({}, true));
     frmMain& w = *mWindow;
-    w.SetFramePeriod(std::chrono::nanoseconds(0));
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QString during;
     MessageBoxAnswerer watcher;
     watcher.onPoll = [&] {
@@ -188,12 +194,8 @@ void TestDesktop::keptShownOnWayland()
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         QSKIP("only on Wayland");
-    mWindow = std::make_unique<frmMain>();
+    QVERIFY(OpenWindow({}, true));
     frmMain& w = *mWindow;
-    w.SetFramePeriod(std::chrono::nanoseconds(0));
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
     int busyPasses = 0, minimized = 0;
     MessageBoxAnswerer watcher;
     watcher.onPoll = [&] {
@@ -213,11 +215,8 @@ void TestDesktop::keptShownOnWayland()
 // Generate!, Save! and Load! through the real dialogs.
 void TestDesktop::saveAndLoad()
 {
-    mWindow = std::make_unique<frmMain>();
+    QVERIFY(OpenWindow());
     frmMain& w = *mWindow;
-    w.Form_Load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString text = QStringLiteral("Saved and loaded on a real desktop: \u00e9\u6f22\n2nd");
     w.txtInput->setPlainText(text);
     w.txtResolution->setText(QStringLiteral("4"));
