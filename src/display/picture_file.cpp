@@ -76,6 +76,7 @@ struct BitmapLayout {
     qint64 infoSize = 0;
     qint64 width = 0;
     qint64 height = 0; // rows, whichever way they run
+    qint64 planes = 0;
     qint64 bits = 0;
     qint64 compression = 0;
     qint64 paletteEnd = 0; // where the palette ends
@@ -114,6 +115,7 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
     if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
         layout.width = static_cast<std::int32_t>(Field32(head, 18));
         layout.height = std::abs(static_cast<qint64>(static_cast<std::int32_t>(Field32(head, 22))));
+        layout.planes = Field16(head, 26);
         layout.bits = Field16(head, 28);
         layout.compression = Field32(head, 30);
         imageBytes = Field32(head, 34);
@@ -123,6 +125,7 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
         // 3-byte palette entries when it is the old one indeed).
         layout.width = static_cast<std::int16_t>(Field16(head, 18));
         layout.height = std::abs(static_cast<std::int16_t>(Field16(head, 20)));
+        layout.planes = Field16(head, 22);
         layout.bits = Field16(head, 24);
         if (infoSize == 12)
             entryBytes = 3;
@@ -270,13 +273,16 @@ Error CheckRuns(QIODevice& device, const BitmapLayout& layout, QString* detail)
 // and 32-bit ones whatever their channel masks say.
 Error CheckBitmapKind(QIODevice& device, const BitmapLayout& layout, QString* detail)
 {
-    constexpr qint64 kJpeg = 4, kPng = 5, kAlphaBitfields = 6;
+    constexpr qint64 kJpeg = 4, kPng = 5;
     if (layout.width == 0 || layout.height == 0)
         return Fail(detail, Error::NoPixels,
             QStringLiteral("its header says %1 x %2 pixels").arg(layout.width).arg(layout.height));
     if (layout.width < 0)
         return Fail(detail, Error::NotAPicture,
             QStringLiteral("its header says a width of %1 pixels").arg(layout.width));
+    if (layout.planes != 1)
+        return Fail(detail, Error::UnknownKind,
+            QStringLiteral("it has %1 colour planes, where bitmaps have 1").arg(layout.planes));
     if (layout.compression == kJpeg)
         return Fail(detail, Error::LossyPicture, QStringLiteral("it is a bitmap that holds a JPEG"));
     if (layout.compression == kPng)
@@ -286,10 +292,10 @@ Error CheckBitmapKind(QIODevice& device, const BitmapLayout& layout, QString* de
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return Fail(detail, Error::UnknownKind,
             QStringLiteral("its pixels are %1 bits each, which no bitmap reader takes").arg(bits));
+    // The reader takes no alpha channel masks (compression 6) at all.
     const bool known = layout.compression == 0 || (layout.compression == kRunLength8 && bits == 8)
         || (layout.compression == kRunLength4 && bits == 4)
-        || ((layout.compression == 3 || layout.compression == kAlphaBitfields)
-            && (bits == 16 || bits == 32));
+        || (layout.compression == 3 && (bits == 16 || bits == 32));
     if (!known)
         return Fail(detail, Error::UnknownKind,
             QStringLiteral("its compression %1 at %2 bits a pixel is not one a bitmap reader takes")
@@ -411,7 +417,7 @@ Error PngChunkRule::Next(QByteArrayView type, qint64 size, QByteArrayView data, 
                 QStringLiteral("no PNG has colour type %1 at %2 bits").arg(colourType).arg(depth));
         if (colourType == 0 && depth < 8)
             return Fail(detail, Error::FewerBits,
-                QStringLiteral("it is grey at %1 bits a pixel").arg(depth));
+                QStringLiteral("its pixels are %1-bit grey").arg(depth));
         mColourType = colourType;
         mBitsPerPixel = PictureFile::BitsPerPixel(colourType, depth);
         return Error::None;

@@ -430,6 +430,12 @@ void TestCanvas::refusedKinds_data()
             << QStringLiteral("its compression %1 at 24 bits a pixel is not one a bitmap reader "
                               "takes")
                    .arg(compression);
+    QTest::newRow("bitmap of 2 colour planes")
+        << patched(26, 2, 2) << Error::UnknownKind << "it has 2 colour planes, where bitmaps have 1";
+    QTest::newRow("bitmap with alpha channel masks")
+        << patched(30, 4, 6, PictureFiles::Bitmap(picture, { .bits = 32, .bitfields = true }))
+        << Error::UnknownKind
+        << "its compression 6 at 32 bits a pixel is not one a bitmap reader takes";
     QTest::newRow("bitmap 0 pixels wide")
         << patched(18, 4, 0) << Error::NoPixels
         << QStringLiteral("its header says 0 x %1 pixels").arg(side);
@@ -464,7 +470,7 @@ void TestCanvas::refusedKinds_data()
         << header(8, 1, 4) << Error::UnknownKind << "no PNG has colour type 2 at 4 bits";
     QTest::newRow("PNG grey at 4 bits")
         << PictureFiles::Broken(QStringLiteral("png_grey_4bit.png")) << Error::FewerBits
-        << "it is grey at 4 bits a pixel";
+        << "its pixels are 4-bit grey";
     QTest::newRow("PNG of 5-6-5 significant bits")
         << PictureFiles::Broken(QStringLiteral("png_sbit_565.png")) << Error::FewerBits
         << "its sBIT chunk says 5 significant bits";
