@@ -484,16 +484,22 @@ Error CheckPng(QIODevice& device, Spans* given, QString* detail)
         const qint64 size = Big32(chunk, 0);
         const QByteArrayView type = QByteArrayView(chunk).sliced(4, 4);
         const qint64 end = at + 8 + size + 4;
-        if (size > kMostChunkBytes || end > length) {
+        auto cutShort = [&] {
             const QString where = IsChunkType(type)
                 ? QStringLiteral("in its %1 chunk").arg(QString::fromLatin1(type))
                 : QStringLiteral("in a chunk");
             return Fail(detail, Error::CutShort, EndsIn(where, length, end));
-        }
+        };
+        // In the order a stream meets them: a chunk is held to the rule before its data are
+        // read, and only the header and sBIT chunks need theirs.
         const bool small = (type == "IHDR" || type == "sBIT") && size <= 13;
+        if (size > kMostChunkBytes || (small && end > length))
+            return cutShort();
         const QByteArray data = small ? ReadAt(device, at + 8, size) : QByteArray();
         if (const Error error = rule.Next(type, size, data, detail); error != Error::None)
             return error;
+        if (end > length)
+            return cutShort();
         if (type == "IDAT")
             compressed += size;
         if (given && GivenToReader(type))

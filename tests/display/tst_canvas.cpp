@@ -305,6 +305,10 @@ void TestCanvas::foundByFuzzing_data()
         // than any picture file when the same bytes came through a pipe.
         { "png_chunk_length_past_2gib.png", Error::CutShort,
             "it ends in a chunk (72 bytes of at least 2711166930)" },
+        // A PNG whose first chunk is no header and is cut short: a stream refused it for the
+        // first, a file for the second. Both now hold each chunk to the rules before its length.
+        { "png_chunk_refused_and_cut_short.png", Error::NotAPicture,
+            "its first chunk is ?, not a 13-byte IHDR" },
     };
     QStringList listed;
     for (const auto& [name, error, detail] : findings) {
