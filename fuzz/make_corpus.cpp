@@ -37,12 +37,30 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (const QString& name : PictureFiles::ReadableNames())
-        ok = Write(dir, name, PictureFiles::Readable(name)) && ok;
-    for (const QString& name : PictureFiles::BrokenNames()) {
-        if (name != QLatin1String("zero_bytes.bmp")) // libFuzzer tries the empty input itself
-            ok = Write(dir, name, PictureFiles::Broken(name)) && ok;
+    // The fuzzer reads no more than the first 8 KiB of an input: the fixtures of text chunk
+    // bombs (megabytes each) stay out, and small ones of the same kind come in below.
+    constexpr qsizetype kLargest = 64 << 10;
+    for (const QString& name : PictureFiles::ReadableNames()) {
+        const QByteArray bytes = PictureFiles::Readable(name);
+        if (bytes.size() <= kLargest)
+            ok = Write(dir, name, bytes) && ok;
     }
+    for (const QString& name : PictureFiles::BrokenNames()) {
+        const QByteArray bytes = PictureFiles::Broken(name);
+        // libFuzzer tries the empty input itself.
+        if (!bytes.isEmpty() && bytes.size() <= kLargest)
+            ok = Write(dir, name, bytes) && ok;
+    }
+    // Chunks beside the pixels that inflate a thousandfold: text, international text and a
+    // colour profile, each a few hundred bytes.
+    const QByteArray inflating = qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
+    const QByteArray chunks = PictureFiles::PngChunk("zTXt", "Comment\0\0" + inflating)
+        + PictureFiles::PngChunk("iTXt", QByteArray("Comment\0\1\0\0\0", 12) + inflating)
+        + PictureFiles::PngChunk("iCCP", "Profile\0\0" + inflating);
+    ok = Write(dir, QStringLiteral("png_inflating_chunks.png"),
+             PictureFiles::WithChunks(
+                 PictureFiles::Readable(QStringLiteral("png_8bit.png")), chunks))
+        && ok;
     struct Block {
         const char* name;
         QByteArray text;

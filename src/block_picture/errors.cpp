@@ -35,6 +35,12 @@ std::string_view ErrorMessage(Error error)
         return "is too long: its picture would be larger than 16384 x 16384 pixels";
     case Error::ByteTwoFiftyFive:
         return "holds a byte 255, which a block picture cannot carry";
+    case Error::FewerBits:
+        return "stores fewer than 8 bits a colour, so the text did not survive";
+    case Error::NoPixels:
+        return "holds no pixels";
+    case Error::UnknownKind:
+        return "is a kind of BMP or PNG picture that cannot be read";
     }
     return "failed";
 }

@@ -21,6 +21,9 @@ enum class Error {
     EmptyText, // there is nothing to encode
     TextTooLong, // the picture would exceed kMaxPictureSide pixels a side
     ByteTwoFiftyFive, // the input holds a byte 255, which the format cannot carry
+    FewerBits, // its channels hold fewer than 8 bits (a 16-bit bitmap, grey PNG of 1 to 4 bits)
+    NoPixels, // its header declares a width or height of 0
+    UnknownKind, // a bit depth, compression or colour type that no BMP or PNG reader takes
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

@@ -172,11 +172,17 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
     case Format::Png:
         break;
     }
-    if (const Error error = PictureFile::Check(device, format, detail); error != Error::None)
+    PictureFile::Spans given;
+    if (const Error error = PictureFile::Check(device, format, &given, detail);
+        error != Error::None)
         return error;
+    // The reader sees only what it needs of the file: a PNG's text, colour profile and unknown
+    // chunks are never inflated.
+    PictureFile::SpanDevice view(device, std::move(given));
+    view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
     // Only Qt's own BMP and PNG readers, whatever image plugins the machine has.
-    QImageReader reader(&device, format == Format::Bmp ? "bmp" : "png");
+    QImageReader reader(&view, format == Format::Bmp ? "bmp" : "png");
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     QSize size = reader.size();

@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 using tintscribe::Error;
@@ -75,6 +76,7 @@ struct BitmapLayout {
     qint64 infoSize = 0;
     qint64 width = 0;
     qint64 height = 0; // rows, whichever way they run
+    qint64 planes = 0;
     qint64 bits = 0;
     qint64 compression = 0;
     qint64 paletteEnd = 0; // where the palette ends
@@ -113,6 +115,7 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
     if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
         layout.width = static_cast<std::int32_t>(Field32(head, 18));
         layout.height = std::abs(static_cast<qint64>(static_cast<std::int32_t>(Field32(head, 22))));
+        layout.planes = Field16(head, 26);
         layout.bits = Field16(head, 28);
         layout.compression = Field32(head, 30);
         imageBytes = Field32(head, 34);
@@ -122,6 +125,7 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
         // 3-byte palette entries when it is the old one indeed).
         layout.width = static_cast<std::int16_t>(Field16(head, 18));
         layout.height = std::abs(static_cast<std::int16_t>(Field16(head, 20)));
+        layout.planes = Field16(head, 22);
         layout.bits = Field16(head, 24);
         if (infoSize == 12)
             entryBytes = 3;
@@ -264,12 +268,66 @@ Error CheckRuns(QIODevice& device, const BitmapLayout& layout, QString* detail)
     return Error::None;
 }
 
+// A bitmap's kind: pixels that exist, a bit depth and compression that a reader takes, and 8 bits
+// a colour kept. A palette's entries are 8-bit colours; 16-bit pixels keep 5 or 6 bits a colour,
+// and 32-bit ones whatever their channel masks say.
+Error CheckBitmapKind(QIODevice& device, const BitmapLayout& layout, QString* detail)
+{
+    constexpr qint64 kJpeg = 4, kPng = 5;
+    if (layout.width == 0 || layout.height == 0)
+        return Fail(detail, Error::NoPixels,
+            QStringLiteral("its header says %1 x %2 pixels").arg(layout.width).arg(layout.height));
+    if (layout.width < 0)
+        return Fail(detail, Error::NotAPicture,
+            QStringLiteral("its header says a width of %1 pixels").arg(layout.width));
+    if (layout.planes != 1)
+        return Fail(detail, Error::UnknownKind,
+            QStringLiteral("it has %1 colour planes, where bitmaps have 1").arg(layout.planes));
+    if (layout.compression == kJpeg)
+        return Fail(detail, Error::LossyPicture, QStringLiteral("it is a bitmap that holds a JPEG"));
+    if (layout.compression == kPng)
+        return Fail(detail, Error::UnknownKind,
+            QStringLiteral("it is a bitmap that holds a PNG (compression 5)"));
+    const qint64 bits = layout.bits;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return Fail(detail, Error::UnknownKind,
+            QStringLiteral("its pixels are %1 bits each, which no bitmap reader takes").arg(bits));
+    // The reader takes no alpha channel masks (compression 6) at all.
+    const bool known = layout.compression == 0 || (layout.compression == kRunLength8 && bits == 8)
+        || (layout.compression == kRunLength4 && bits == 4)
+        || (layout.compression == 3 && (bits == 16 || bits == 32));
+    if (!known)
+        return Fail(detail, Error::UnknownKind,
+            QStringLiteral("its compression %1 at %2 bits a pixel is not one a bitmap reader takes")
+                .arg(layout.compression)
+                .arg(bits));
+    if (bits == 16)
+        return Fail(detail, Error::FewerBits,
+            QStringLiteral("its pixels are 16 bits: 5 or 6 bits a colour"));
+    if (bits == 32 && layout.compression != 0) {
+        // The red, green and blue masks follow the 40-byte information header, in it or after it.
+        const QByteArray masks = ReadAt(device, kBitmapHeaders, 12);
+        int kept[3] = {};
+        for (int i = 0; i < 3; ++i)
+            kept[i] = std::popcount(Field32(masks, 4 * i));
+        if (std::min({ kept[0], kept[1], kept[2] }) < 8)
+            return Fail(detail, Error::FewerBits,
+                QStringLiteral("its channel masks keep %1, %2 and %3 bits")
+                    .arg(kept[0])
+                    .arg(kept[1])
+                    .arg(kept[2]));
+    }
+    return Error::None;
+}
+
 Error CheckBitmap(QIODevice& device, QString* detail)
 {
     const QByteArray head = ReadAt(device, 0, kBitmapHeaders);
     BitmapLayout layout;
     if (const Error error = ReadBitmapLayout(head, device.size(), layout, detail);
         error != Error::None)
+        return error;
+    if (const Error error = CheckBitmapKind(device, layout, detail); error != Error::None)
         return error;
     if (const Error error = CheckBitmapLength(layout, device.size(), detail); error != Error::None)
         return error;
@@ -284,6 +342,10 @@ Error CheckBitmap(QIODevice& device, QString* detail)
 constexpr qint64 kMostInflation = 1032;
 // No PNG chunk holds more than 2^31 - 1 bytes.
 constexpr qint64 kMostChunkBytes = 0x7fffffff;
+// The chunks besides the pixels' own (text, colour profiles, anything unknown) are never inflated
+// nor given to the reader, but a file or stream may hold no more of them than this.
+constexpr qint64 kMostOtherChunkBytes = qint64 { 2 } << 20;
+constexpr qint64 kChunkFrame = 12; // length, type and CRC
 
 qint64 BitsPerPixel(int colourType, int depth)
 {
@@ -301,62 +363,160 @@ qint64 BitsPerPixel(int colourType, int depth)
     return 0;
 }
 
-// Walks a PNG's chunks (no more than their 8-byte headers), adding up the compressed pixel data.
-// The pixel rows need at least height x (width x bits per pixel / 8) bytes once inflated; data
-// that cannot inflate to that many cannot hold the picture its header declares, and is refused
-// before a pixel is made. Pixels of one bit are counted as two: a block picture in two colours
-// has at most 2 x 2 blocks, far inside this bound, while 10 KB of such a PNG could otherwise
-// declare a picture that fills 300 MB.
-Error CheckPng(QIODevice& device, QString* detail)
+bool IsPngDepth(int colourType, int depth)
+{
+    switch (colourType) {
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+        return depth == 8 || depth == 16;
+    }
+    return false;
+}
+
+// The chunks the reader is given: the critical ones (header, palette, pixels, end, and any other
+// a reader must know, so that it refuses the file) and the transparency, which it applies to the
+// pixels. Every other chunk is ancillary, and skipped unread.
+bool GivenToReader(QByteArrayView type)
+{
+    return (type.at(0) >= 'A' && type.at(0) <= 'Z') || type == "tRNS";
+}
+
+bool IsChunkType(QByteArrayView type)
+{
+    return std::all_of(type.begin(), type.end(),
+        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+} // namespace
+
+Error PngChunkRule::Next(QByteArrayView type, qint64 size, QByteArrayView data, QString* detail)
+{
+    const QString name = IsChunkType(type) ? QString::fromLatin1(type) : QStringLiteral("?");
+    if (!mHeader) {
+        if (type != "IHDR" || size != 13 || data.size() < 13)
+            return Fail(detail, Error::NotAPicture,
+                QStringLiteral("its first chunk is %1, not a 13-byte IHDR").arg(name));
+        mHeader = true;
+        mWidth = Big32(data, 0);
+        mHeight = Big32(data, 4);
+        const int depth = static_cast<uchar>(data.at(8));
+        const int colourType = static_cast<uchar>(data.at(9));
+        if (mWidth == 0 || mHeight == 0)
+            return Fail(detail, Error::NoPixels,
+                QStringLiteral("its header says %1 x %2 pixels").arg(mWidth).arg(mHeight));
+        if (mWidth > kMaxPictureSide || mHeight > kMaxPictureSide)
+            return Fail(detail, Error::PictureTooLarge,
+                QStringLiteral("%1 x %2 pixels").arg(mWidth).arg(mHeight));
+        if (!IsPngDepth(colourType, depth))
+            return Fail(detail, Error::UnknownKind,
+                QStringLiteral("no PNG has colour type %1 at %2 bits").arg(colourType).arg(depth));
+        if (colourType == 0 && depth < 8)
+            return Fail(detail, Error::FewerBits,
+                QStringLiteral("its pixels are %1-bit grey").arg(depth));
+        mColourType = colourType;
+        mBitsPerPixel = PictureFile::BitsPerPixel(colourType, depth);
+        return Error::None;
+    }
+    if (type == "IDAT") {
+        // Deflate stores what it cannot compress in blocks of 64 KiB with 5 bytes of framing;
+        // interlacing adds a filter byte to each row of its seven passes. Allow for those,
+        // generously, and for the chunks' own framing.
+        const qint64 rows = mHeight * ((mWidth * mBitsPerPixel + 7) / 8 + 1);
+        const qint64 most = rows + rows / 16 + 8 * mHeight + (qint64 { 64 } << 10);
+        mPixelChunks += size + kChunkFrame;
+        if (mPixelChunks > most)
+            return Fail(detail, Error::NotAPicture,
+                QStringLiteral("its compressed pixels go on past %1 bytes, more than %2 x %3 "
+                               "pixels can need")
+                    .arg(most)
+                    .arg(mWidth)
+                    .arg(mHeight));
+        return Error::None;
+    }
+    if (type == "IHDR")
+        return Fail(detail, Error::NotAPicture, QStringLiteral("it has a second IHDR chunk"));
+    mOtherChunks += size + kChunkFrame;
+    if (mOtherChunks > kMostOtherChunkBytes)
+        return Fail(detail, Error::NotAPicture,
+            QStringLiteral("its chunks besides the pixels (%1 among them) go on past %2 bytes")
+                .arg(name)
+                .arg(kMostOtherChunkBytes));
+    // The significant bits a writer kept: a picture made of fewer than 8 bits a channel (one of
+    // 5 or 6 bits, then widened) can no longer hold the bytes it was made with.
+    if (type == "sBIT") {
+        const qsizetype channels = mColourType == 0 || mColourType == 4 ? 1 : 3;
+        for (qsizetype i = 0; i < channels && i < data.size(); ++i) {
+            const int bits = static_cast<uchar>(data.at(i));
+            if (bits < 8)
+                return Fail(detail, Error::FewerBits,
+                    QStringLiteral("its sBIT chunk says %1 significant bits").arg(bits));
+        }
+    }
+    return Error::None;
+}
+
+namespace {
+
+// Walks a PNG's chunks (no more than their 8-byte headers, and the few bytes of the header and
+// sBIT chunks), holding them to PngChunkRule and noting which the reader is given. The pixel rows
+// need at least height x (width x bits per pixel / 8) bytes once inflated; data that cannot
+// inflate to that many cannot hold the picture its header declares, and is refused before a pixel
+// is made. Pixels of one bit are counted as two: a block picture in two colours has at most 2 x 2
+// blocks, far inside this bound, while 10 KB of such a PNG could otherwise declare a picture that
+// fills 300 MB.
+Error CheckPng(QIODevice& device, Spans* given, QString* detail)
 {
     const qint64 length = device.size();
     qint64 at = kSignatureBytes;
-    qint64 width = 0, height = 0, bitsPerPixel = 0, compressed = 0;
-    bool header = false;
+    qint64 compressed = 0;
+    PngChunkRule rule;
+    if (given)
+        given->append({ 0, kSignatureBytes });
     while (at + 8 <= length) {
         const QByteArray chunk = ReadAt(device, at, 8);
         if (chunk.size() < 8)
             break;
         const qint64 size = Big32(chunk, 0);
-        const QByteArray type = chunk.mid(4, 4);
+        const QByteArrayView type = QByteArrayView(chunk).sliced(4, 4);
         const qint64 end = at + 8 + size + 4;
-        if (size > kMostChunkBytes || end > length) {
-            // A chunk's type is four letters; anything else is no type to name.
-            const bool named = std::all_of(type.begin(), type.end(),
-                [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-            const QString where = named
+        auto cutShort = [&] {
+            const QString where = IsChunkType(type)
                 ? QStringLiteral("in its %1 chunk").arg(QString::fromLatin1(type))
                 : QStringLiteral("in a chunk");
             return Fail(detail, Error::CutShort, EndsIn(where, length, end));
-        }
-        if (type == "IHDR" && !header && size >= 13) {
-            const QByteArray fields = ReadAt(device, at + 8, 13);
-            if (fields.size() < 13)
-                break;
-            header = true;
-            width = Big32(fields, 0);
-            height = Big32(fields, 4);
-            bitsPerPixel
-                = BitsPerPixel(static_cast<uchar>(fields.at(9)), static_cast<uchar>(fields.at(8)));
-            if (width > kMaxPictureSide || height > kMaxPictureSide)
-                return Fail(detail, Error::PictureTooLarge,
-                    QStringLiteral("%1 x %2 pixels").arg(width).arg(height));
-        } else if (type == "IDAT") {
+        };
+        // In the order a stream meets them: a chunk is held to the rule before its data are
+        // read, and only the header and sBIT chunks need theirs.
+        const bool small = (type == "IHDR" || type == "sBIT") && size <= 13;
+        if (size > kMostChunkBytes || (small && end > length))
+            return cutShort();
+        const QByteArray data = small ? ReadAt(device, at + 8, size) : QByteArray();
+        if (const Error error = rule.Next(type, size, data, detail); error != Error::None)
+            return error;
+        if (end > length)
+            return cutShort();
+        if (type == "IDAT")
             compressed += size;
-        } else if (type == "IEND") {
+        if (given && GivenToReader(type))
+            given->append({ at, end - at });
+        if (type == "IEND")
             break;
-        }
         at = end;
     }
-    if (header && bitsPerPixel > 0) {
-        const qint64 rowBytes = (width * std::max<qint64>(bitsPerPixel, 2) + 7) / 8;
-        if (compressed * kMostInflation < height * rowBytes)
-            return Fail(detail, Error::CutShort,
-                QStringLiteral("its %1 bytes of compressed pixels cannot hold %2 x %3 pixels")
-                    .arg(compressed)
-                    .arg(width)
-                    .arg(height));
-    }
+    if (!rule.HasHeader())
+        return Fail(detail, Error::CutShort, EndsIn(QStringLiteral("in its header"), length, 33));
+    const qint64 rowBytes = (rule.Width() * std::max<qint64>(rule.BitsPerPixel(), 2) + 7) / 8;
+    if (compressed * kMostInflation < rule.Height() * rowBytes)
+        return Fail(detail, Error::CutShort,
+            QStringLiteral("its %1 bytes of compressed pixels cannot hold %2 x %3 pixels")
+                .arg(compressed)
+                .arg(rule.Width())
+                .arg(rule.Height()));
     return Error::None;
 }
 
@@ -422,40 +582,108 @@ Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail)
             return Error::CannotRead;
         return bytes.size() > kMaxStreamBytes ? tooLarge() : Error::None;
     }
-    case Format::Png:
+    case Format::Png: {
+        // Chunk by chunk, each held to the rule before its data are read: a stream of chunks that
+        // no picture of its declared size needs is refused as soon as they pass what it could.
+        PngChunkRule rule;
         for (qint64 at = kSignatureBytes;;) {
             if (!readTo(at + 8))
                 return Error::CannotRead;
             if (bytes.size() < at + 8)
                 return Error::None; // cut short: the canvas says so
-            const QByteArray view = bytes.View();
-            const qint64 size = Big32(view, at);
+            const qint64 size = Big32(bytes.View(), at);
             if (size > kMostChunkBytes)
                 return Error::None; // the canvas says it is cut short, as for a file
             const qint64 end = at + 8 + size + 4;
             if (end > kMaxStreamBytes)
                 return tooLarge();
-            const bool last = view.sliced(at + 4, 4) == "IEND";
+            const QByteArray type = bytes.View().sliced(at + 4, 4);
+            const bool small = (type == "IHDR" || type == "sBIT") && size <= 13;
+            if (small && !readTo(end))
+                return Error::CannotRead;
+            if (small && bytes.size() < end)
+                return Error::None;
+            const QByteArray data = small ? bytes.View().sliced(at + 8, size) : QByteArray();
+            if (const Error error = rule.Next(type, size, data, detail); error != Error::None)
+                return error;
             if (!readTo(end))
                 return Error::CannotRead;
-            if (last || bytes.size() < end)
+            if (type == "IEND" || bytes.size() < end)
                 return Error::None;
             at = end;
         }
     }
+    }
     return Error::None;
 }
 
-Error Check(QIODevice& device, Format format, QString* detail)
+Error Check(QIODevice& device, Format format, Spans* given, QString* detail)
 {
     const qint64 position = device.pos();
     Error error = Error::None;
-    if (format == Format::Bmp)
+    if (given)
+        given->clear();
+    if (format == Format::Bmp) {
         error = CheckBitmap(device, detail);
-    else if (format == Format::Png)
-        error = CheckPng(device, detail);
+        if (given)
+            given->append({ 0, device.size() });
+    } else if (format == Format::Png) {
+        error = CheckPng(device, given, detail);
+    }
     device.seek(position);
     return error;
+}
+
+} // namespace PictureFile
+
+namespace PictureFile {
+
+SpanDevice::SpanDevice(QIODevice& source, Spans spans)
+    : mSource(source)
+    , mSpans(std::move(spans))
+{
+    mStarts.reserve(mSpans.size());
+    for (const Span& span : mSpans) {
+        mStarts.append(mSize);
+        mSize += span.size;
+    }
+}
+
+bool SpanDevice::seek(qint64 position)
+{
+    if (position < 0 || position > mSize || !QIODevice::seek(position))
+        return false;
+    mAt = position;
+    return true;
+}
+
+qint64 SpanDevice::readData(char* data, qint64 maxSize)
+{
+    // The span that holds the position: the last one that starts at or before it.
+    qsizetype index = std::upper_bound(mStarts.cbegin(), mStarts.cend(), mAt) - mStarts.cbegin() - 1;
+    qint64 done = 0;
+    for (; index >= 0 && index < mSpans.size() && done < maxSize; ++index) {
+        const Span& span = mSpans.at(index);
+        const qint64 into = mAt - mStarts.at(index);
+        const qint64 count = std::min(span.size - into, maxSize - done);
+        if (count <= 0)
+            continue;
+        if (mSource.pos() != span.at + into && !mSource.seek(span.at + into))
+            break;
+        const qint64 got = mSource.read(data + done, count);
+        if (got <= 0)
+            break;
+        done += got;
+        mAt += got;
+        if (got < count)
+            break;
+    }
+    return done > 0 || maxSize == 0 ? done : (mAt == mSize ? 0 : -1);
+}
+
+qint64 SpanDevice::writeData(const char*, qint64)
+{
+    return -1;
 }
 
 } // namespace PictureFile

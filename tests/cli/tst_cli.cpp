@@ -480,6 +480,24 @@ void TestCli::hostilePictures_data()
             "was resized with smoothing or recompressed: its colours are no longer exact" },
         { "through_jpeg.png",
             "was resized with smoothing or recompressed: its colours are no longer exact" },
+        { "png_300_ztxt_bombs.png",
+            "is not a picture that can be read: its chunks besides the pixels (zTXt among them) "
+            "go on past 2097152 bytes" },
+        { "png_300_itxt_bombs.png",
+            "is not a picture that can be read: its chunks besides the pixels (iTXt among them) "
+            "go on past 2097152 bytes" },
+        { "bitmap_rgb565.bmp",
+            "stores fewer than 8 bits a colour, so the text did not survive: its pixels are 16 "
+            "bits: 5 or 6 bits a colour" },
+        { "bitmap_rgb555.bmp",
+            "stores fewer than 8 bits a colour, so the text did not survive: its pixels are 16 "
+            "bits: 5 or 6 bits a colour" },
+        { "png_grey_4bit.png",
+            "stores fewer than 8 bits a colour, so the text did not survive: its pixels are "
+            "4-bit grey" },
+        { "png_sbit_565.png",
+            "stores fewer than 8 bits a colour, so the text did not survive: its sBIT chunk says "
+            "5 significant bits" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));

@@ -54,6 +54,9 @@ private slots:
     void imagePluginsAsTheRunSays();
     void otherFormatsAreNeverRead_data();
     void otherFormatsAreNeverRead();
+    void refusedKinds_data();
+    void refusedKinds();
+    void chunksBesideThePixelsAreNeverInflated();
     void runLengthBitmapsLoadExactly_data();
     void runLengthBitmapsLoadExactly();
     void streamsAreReadAsFarAsThePictureGoes_data();
@@ -302,6 +305,10 @@ void TestCanvas::foundByFuzzing_data()
         // than any picture file when the same bytes came through a pipe.
         { "png_chunk_length_past_2gib.png", Error::CutShort,
             "it ends in a chunk (72 bytes of at least 2711166930)" },
+        // A PNG whose first chunk is no header and is cut short: a stream refused it for the
+        // first, a file for the second. Both now hold each chunk to the rules before its length.
+        { "png_chunk_refused_and_cut_short.png", Error::NotAPicture,
+            "its first chunk is ?, not a 13-byte IHDR" },
     };
     QStringList listed;
     for (const auto& [name, error, detail] : findings) {
@@ -397,6 +404,132 @@ void TestCanvas::otherFormatsAreNeverRead()
         qInfo("Qt itself would have read it");
 }
 
+void TestCanvas::refusedKinds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("detail");
+
+    const QImage picture = PictureFiles::BlockPicture("Kinds of pictures.", 3, 5);
+    const QByteArray bitmap = PictureFiles::Bitmap(picture);
+    const int side = picture.width();
+    // The bitmap with one little-endian field changed.
+    auto patched = [&bitmap](int at, int size, quint32 value, const QByteArray& from = {}) {
+        QByteArray out = from.isEmpty() ? bitmap : from;
+        for (int i = 0; i < size; ++i)
+            out[at + i] = static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    for (const int bits : { 0, 2, 48, 64 })
+        QTest::newRow(qPrintable(QStringLiteral("bitmap of %1 bits").arg(bits)))
+            << patched(28, 2, bits) << Error::UnknownKind
+            << QStringLiteral("its pixels are %1 bits each, which no bitmap reader takes").arg(bits);
+    QTest::newRow("bitmap holding a JPEG")
+        << patched(30, 4, 4) << Error::LossyPicture << "it is a bitmap that holds a JPEG";
+    QTest::newRow("bitmap holding a PNG") << patched(30, 4, 5) << Error::UnknownKind
+                                          << "it is a bitmap that holds a PNG (compression 5)";
+    for (const int compression : { 6, 99 })
+        QTest::newRow(qPrintable(QStringLiteral("bitmap compression %1").arg(compression)))
+            << patched(30, 4, compression) << Error::UnknownKind
+            << QStringLiteral("its compression %1 at 24 bits a pixel is not one a bitmap reader "
+                              "takes")
+                   .arg(compression);
+    QTest::newRow("bitmap of 2 colour planes")
+        << patched(26, 2, 2) << Error::UnknownKind << "it has 2 colour planes, where bitmaps have 1";
+    QTest::newRow("bitmap with alpha channel masks")
+        << patched(30, 4, 6, PictureFiles::Bitmap(picture, { .bits = 32, .bitfields = true }))
+        << Error::UnknownKind
+        << "its compression 6 at 32 bits a pixel is not one a bitmap reader takes";
+    QTest::newRow("bitmap 0 pixels wide")
+        << patched(18, 4, 0) << Error::NoPixels
+        << QStringLiteral("its header says 0 x %1 pixels").arg(side);
+    QTest::newRow("bitmap 0 pixels high")
+        << patched(22, 4, 0) << Error::NoPixels
+        << QStringLiteral("its header says %1 x 0 pixels").arg(side);
+    QTest::newRow("bitmap 5-6-5") << PictureFiles::Broken(QStringLiteral("bitmap_rgb565.bmp"))
+                                  << Error::FewerBits
+                                  << "its pixels are 16 bits: 5 or 6 bits a colour";
+    QTest::newRow("bitmap 5-5-5") << PictureFiles::Broken(QStringLiteral("bitmap_rgb555.bmp"))
+                                  << Error::FewerBits
+                                  << "its pixels are 16 bits: 5 or 6 bits a colour";
+    const QByteArray masked = PictureFiles::Bitmap(picture, { .bits = 32, .bitfields = true });
+    QTest::newRow("bitmap of 32 bits with 5-6-5 masks")
+        << patched(62, 4, 0x1f, patched(58, 4, 0x7e0, patched(54, 4, 0xf800, masked)))
+        << Error::FewerBits << "its channel masks keep 5, 6 and 5 bits";
+
+    const QByteArray png = PictureFiles::Png(picture);
+    // The PNG with one big-endian field of its header changed (the CRC made anew).
+    auto header = [&png](int at, int size, quint32 value) {
+        QByteArray fields = png.mid(16, 13);
+        for (int i = 0; i < size; ++i)
+            fields[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+        return png.left(8) + PictureFiles::PngChunk("IHDR", fields) + png.mid(33);
+    };
+    QTest::newRow("PNG 0 pixels wide")
+        << header(0, 4, 0) << Error::NoPixels
+        << QStringLiteral("its header says 0 x %1 pixels").arg(side);
+    QTest::newRow("PNG colour type 5")
+        << header(9, 1, 5) << Error::UnknownKind << "no PNG has colour type 5 at 8 bits";
+    QTest::newRow("PNG RGB at 4 bits")
+        << header(8, 1, 4) << Error::UnknownKind << "no PNG has colour type 2 at 4 bits";
+    QTest::newRow("PNG grey at 4 bits")
+        << PictureFiles::Broken(QStringLiteral("png_grey_4bit.png")) << Error::FewerBits
+        << "its pixels are 4-bit grey";
+    QTest::newRow("PNG of 5-6-5 significant bits")
+        << PictureFiles::Broken(QStringLiteral("png_sbit_565.png")) << Error::FewerBits
+        << "its sBIT chunk says 5 significant bits";
+    QTest::newRow("PNG without its header")
+        << png.left(8) + png.mid(33) << Error::NotAPicture
+        << "its first chunk is pHYs, not a 13-byte IHDR";
+    const QString budget = QStringLiteral(
+        "its chunks besides the pixels (%1 among them) go on past 2097152 bytes");
+    QTest::newRow("PNG of 300 zTXt chunks")
+        << PictureFiles::Broken(QStringLiteral("png_300_ztxt_bombs.png")) << Error::NotAPicture
+        << budget.arg(QLatin1String("zTXt"));
+    QTest::newRow("PNG of 300 iTXt chunks")
+        << PictureFiles::Broken(QStringLiteral("png_300_itxt_bombs.png")) << Error::NotAPicture
+        << budget.arg(QLatin1String("iTXt"));
+    QTest::newRow("PNG of many small tEXt chunks")
+        << PictureFiles::WithChunks(png, PictureFiles::PngChunk("tEXt", "a\0b").repeated(200000))
+        << Error::NotAPicture << budget.arg(QLatin1String("tEXt"));
+}
+
+// Each kind of file that cannot hold a text exactly, or that no reader takes, gets a sentence of
+// its own and a detail that names the cause; from a file and from memory alike.
+void TestCanvas::refusedKinds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Error, error);
+    QFETCH(QString, detail);
+    const QString path = mDir.filePath(QStringLiteral("kind"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    Canvas canvas;
+    canvas.SetOuterSize(24, 24);
+    QString said;
+    QCOMPARE(canvas.SetPictureFromFile(path, &said), error);
+    QCOMPARE(said, detail);
+    said.clear();
+    QCOMPARE(canvas.SetPictureFromData(bytes, &said), error);
+    QCOMPARE(said, detail);
+    QCOMPARE(canvas.ScaleWidth(), 24);
+}
+
+// Text, colour profiles and chunks nobody knows are skipped: a PNG whose text chunks would
+// inflate to 790 MB reads as quickly as without them, and its picture holds none of them.
+void TestCanvas::chunksBesideThePixelsAreNeverInflated()
+{
+    const QImage picture = PictureFiles::BlockPicture("Beside the pixels.", 3, 5);
+    const QByteArray bombs = PictureFiles::WithChunks(
+        PictureFiles::Png(picture), PictureFiles::TextBombs("zTXt", 100));
+    Canvas canvas;
+    QString said;
+    QCOMPARE(canvas.SetPictureFromData(bombs, &said), Error::None);
+    QVERIFY(SameImage(canvas.Image(), picture));
+    QVERIFY(canvas.Image().textKeys().isEmpty());
+}
+
 void TestCanvas::runLengthBitmapsLoadExactly_data()
 {
     QTest::addColumn<int>("bits");
@@ -450,6 +583,14 @@ void TestCanvas::streamsAreReadAsFarAsThePictureGoes_data()
         << QStringLiteral("it ends in its pixels (%1 bytes of at least %2)")
                .arg(bitmap.size() - 5)
                .arg(bitmap.size());
+    const QByteArray header = png.left(8 + 12 + 13);
+    QTest::newRow("endless text chunks through a FIFO")
+        << "FIFO" << header + PictureFiles::PngChunk("tEXt", "a\0b").repeated(300000)
+        << Error::NotAPicture
+        << "its chunks besides the pixels (tEXt among them) go on past 2097152 bytes";
+    QTest::newRow("PNG with text bombs through a FIFO")
+        << "FIFO" << PictureFiles::WithChunks(png, PictureFiles::TextBombs("zTXt", 100))
+        << Error::None << "";
     QTest::newRow("nothing through a FIFO")
         << "FIFO" << QByteArray() << Error::NotBmpOrPng << "it gave no bytes";
     QTest::newRow("zero device") << "zero device" << QByteArray() << Error::NotBmpOrPng

@@ -106,6 +106,12 @@ void TestHostile::refusedPictures_data()
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
         { "shrunk_with_smoothing.png", "was resized with smoothing or recompressed" },
         { "through_jpeg.png", "its colours are no longer exact" },
+        { "png_300_ztxt_bombs.png", "its chunks besides the pixels (zTXt among them) go on past" },
+        { "png_300_itxt_bombs.png", "its chunks besides the pixels (iTXt among them) go on past" },
+        { "bitmap_rgb565.bmp", "stores fewer than 8 bits a colour, so the text did not survive" },
+        { "bitmap_rgb555.bmp", "stores fewer than 8 bits a colour, so the text did not survive" },
+        { "png_grey_4bit.png", "stores fewer than 8 bits a colour, so the text did not survive" },
+        { "png_sbit_565.png", "stores fewer than 8 bits a colour, so the text did not survive" },
     };
     for (const QString& name : PictureFiles::BrokenNames())
         QTest::newRow(qPrintable(name)) << name << says.value(name, QStringLiteral("?"));
