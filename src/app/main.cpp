@@ -1,4 +1,5 @@
 #include "frmmain.h"
+#include "standard_streams.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -8,6 +9,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a descriptor: a closed standard output or error must not be taken
+    // over by a file the program opens, nor the messages it prints land in that file.
+    StandardStreams::Reserve();
     // A FIFO whose reader goes away during Save! is a failed save with a message, not the end of
     // the program.
     std::signal(SIGPIPE, SIG_IGN);

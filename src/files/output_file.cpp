@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "standard_streams.h"
 #include "system_error.h"
 
 #include <QDir>
@@ -118,7 +119,13 @@ OutputFile::~OutputFile()
 
 bool OutputFile::Open(QString* detail)
 {
-    if (mPath == QLatin1String("-"))
+    const bool standardOutput = mPath == QLatin1String("-");
+    if (const auto fd = standardOutput ? STDOUT_FILENO : DescriptorNamed(mPath);
+        fd && StandardStreams::WasClosed(*fd)) {
+        *detail = QStringLiteral("it is closed");
+        return false;
+    }
+    if (standardOutput)
         return OpenDirect(STDOUT_FILENO, false, detail);
     if (const auto fd = DescriptorNamed(mPath)) {
         const int copy = fcntl(*fd, F_DUPFD_CLOEXEC, 3);

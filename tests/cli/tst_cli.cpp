@@ -101,6 +101,8 @@ private slots:
     void messagesStayOneLine();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
+    void closedStandardStreams_data();
+    void closedStandardStreams();
 
 private:
     // Runs the tool in the test's folder, `input` on its standard input, its standard output
@@ -1015,6 +1017,86 @@ void TestCli::fullDiskSaysSo()
     QCOMPARE(ReadFile(Path(output)), kept);
     QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden),
         QStringList { QFileInfo(output).fileName() });
+}
+
+void TestCli::closedStandardStreams_data()
+{
+    QTest::addColumn<QString>("closes"); // the shell's redirection that closes a descriptor
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected"); // the one line on standard error; "": none
+    QTest::addColumn<QString>("result"); // "stdout": the text arrives there, a name: in that file
+
+    const QString closedOutput = QStringLiteral("standard output cannot be written: it is closed");
+    QTest::newRow("decode into a closed standard output")
+        << ">&-" << QStringList { "decode", "good.png" } << 1 << closedOutput << "";
+    QTest::newRow("decode into /dev/stdout, closed")
+        << ">&-" << QStringList { "decode", "-o", "/dev/stdout", "good.png" } << 1
+        << "/dev/stdout cannot be written: it is closed"
+        << "";
+    QTest::newRow("encode into a closed standard output")
+        << ">&-" << QStringList { "encode", "-o", "-", "in.txt" } << 1 << closedOutput << "";
+    QTest::newRow("info into a closed standard output")
+        << ">&-" << QStringList { "info", "good.png" } << 1 << closedOutput << "";
+    QTest::newRow("--version into a closed standard output")
+        << ">&-" << QStringList { "--version" } << 1 << closedOutput << "";
+    QTest::newRow("encode from a closed standard input")
+        << "<&-" << QStringList { "encode", "-o", "out.png" } << 1
+        << "standard input cannot be read: it is closed"
+        << "";
+    QTest::newRow("decode from a closed standard input")
+        << "<&-" << QStringList { "decode", "-o", "out.txt", "-" } << 1
+        << "standard input cannot be read: it is closed"
+        << "";
+    QTest::newRow("standard output closed, not needed")
+        << ">&-" << QStringList { "decode", "-o", "out.txt", "good.png" } << 0 << ""
+        << "out.txt";
+    QTest::newRow("standard input closed, not needed")
+        << "<&-" << QStringList { "decode", "good.png" } << 0 << "" << "stdout";
+    QTest::newRow("standard error closed, success")
+        << "2>&-" << QStringList { "decode", "good.png" } << 0 << "" << "stdout";
+    QTest::newRow("standard error closed, failure")
+        << "2>&-" << QStringList { "decode", "-o", "out.txt", "missing.png" } << 1 << "" << "";
+}
+
+// A descriptor closed when the tool starts is not taken over by whatever it opens next: what
+// needs it fails with a line that says so, and the text never goes anywhere else.
+void TestCli::closedStandardStreams()
+{
+    QFETCH(QString, closes);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QFETCH(QString, result);
+    // Eight bytes: the size an event descriptor takes in one write without complaint.
+    const QByteArray text("1234567\n");
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), text));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+
+    QProcess process;
+    process.setWorkingDirectory(mDir.path());
+    process.start(QStringLiteral("sh"),
+        QStringList { QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" ") + closes,
+            QStringLiteral(TINTSCRIBE_CLI) }
+            + arguments);
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), code);
+    QCOMPARE(QString::fromUtf8(err),
+        expected.isEmpty() ? QString() : "tintscribe-cli: " + expected + '\n');
+    const QByteArray out = process.readAllStandardOutput();
+    if (result == QLatin1String("stdout"))
+        QCOMPARE(out, text);
+    else
+        QVERIFY(out.isEmpty());
+    if (!result.isEmpty() && result != QLatin1String("stdout"))
+        QCOMPARE(ReadFile(Path(result)), text);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("out.png"))));
+    if (result != QLatin1String("out.txt"))
+        QVERIFY(!QFile::exists(Path(QStringLiteral("out.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
