@@ -122,9 +122,14 @@ const Command& CommandNamed(const char* name)
     return kCommands[0];
 }
 
-// A resolution or offset as the main window checks it.
+// A resolution or offset: digits only (no sign, blank, point or exponent, which a script
+// would not mean), within the range the main window allows.
 std::optional<int> Setting(const QString& text, int minimum, int maximum)
 {
+    if (text.isEmpty()
+        || !std::all_of(text.begin(), text.end(),
+            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
     return ToSetting(text.toStdString(), minimum, maximum);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -103,6 +104,10 @@ private slots:
     void fullDiskSaysSo();
     void closedStandardStreams_data();
     void closedStandardStreams();
+    void replacedFileKeepsOwnerAndMode_data();
+    void replacedFileKeepsOwnerAndMode();
+    void writableFileInReadOnlyFolder_data();
+    void writableFileInReadOnlyFolder();
 
 private:
     // Runs the tool in the test's folder, `input` on its standard input, its standard output
@@ -112,6 +117,9 @@ private:
         const QString& outputFile = {}, const QString& inputFile = {}, bool append = false);
     QString Path(const QString& name) const { return mDir.filePath(name); }
     QTemporaryDir mDir;
+    // The user the tool runs as when the test runs as root and needs it to be someone else
+    // (0: the test's own user).
+    uid_t mRunAs = 0;
 };
 
 Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
@@ -123,6 +131,12 @@ Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
         process.setStandardOutputFile(outputFile, append ? QIODevice::Append : QIODevice::Truncate);
     if (!inputFile.isEmpty())
         process.setStandardInputFile(inputFile);
+    if (mRunAs != 0) {
+        process.setChildProcessModifier([uid = mRunAs] {
+            if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+                _exit(125);
+        });
+    }
     process.start(QStringLiteral(TINTSCRIBE_CLI), arguments);
     Result result;
     if (!process.waitForStarted())
@@ -179,7 +193,7 @@ void TestCli::roundTrip_data()
     QTest::newRow("bytes 0 and 254, offset 1")
         << QByteArray("\0\xfe\0\xfe", 4) << "1" << 1 << "f.png" << false << 1;
     QTest::newRow("saturated header (43)") << Sample(50) << "43" << 9 << "g.png" << false << 43;
-    QTest::newRow("resolution 10.0 is 10") << Sample(20) << "10.0" << 0 << "h.bmp" << false << 10;
+    QTest::newRow("resolution 010 is 10") << Sample(20) << "010" << 0 << "h.bmp" << false << 10;
     QTest::newRow("longer text") << Sample(20000) << "1" << 77 << "i.png" << false << 1;
     QTest::newRow("standard input and output") << greek << "4" << 5 << "-" << true << 4;
     QTest::newRow("standard input, longer") << Sample(5000) << "1" << 0 << "-" << true << 1;
@@ -682,6 +696,18 @@ void TestCli::usageErrors_data()
                                << "--offset must be a whole number from 0 to 254, not \"-1\"";
     QTest::newRow("offset 255") << QStringList { "encode", "--offset", "255", "-o", "o.bmp" }
                                 << "--offset must be a whole number from 0 to 254, not \"255\"";
+    // Digits only: a script that writes any other form of a number meant something else.
+    for (const char* form : { "1e2", "5.0", "10.", "+5", " 5", "5 ", "0x10", "5e0", "٥",
+             "" }) {
+        QTest::newRow(qPrintable(QStringLiteral("resolution \"%1\"").arg(QString::fromUtf8(form))))
+            << QStringList { "encode", "-r", QString::fromUtf8(form), "-o", "o.bmp" }
+            << QStringLiteral("--resolution must be a whole number from 1 to 510, not \"%1\"")
+                   .arg(QString::fromUtf8(form));
+        QTest::newRow(qPrintable(QStringLiteral("offset \"%1\"").arg(QString::fromUtf8(form))))
+            << QStringList { "encode", "-k", QString::fromUtf8(form), "-o", "o.bmp" }
+            << QStringLiteral("--offset must be a whole number from 0 to 254, not \"%1\"")
+                   .arg(QString::fromUtf8(form));
+    }
     QTest::newRow("no output") << QStringList { "encode", "in.txt" }
                                << "encode needs --output PICTURE";
     QTest::newRow("output without a value")
@@ -753,8 +779,15 @@ void TestCli::outputsThatAreNoFiles_data()
     QTest::newRow("FIFO with a reader, picture") << "FIFO"
                                                  << "encode" << 0 << "" << fifo;
     QTest::newRow("socket") << "socket"
-                            << "decode" << 1 << "cannot be written: No such device or address"
+                            << "decode" << 1
+                            << "cannot be written: it is a socket, which cannot be written into "
+                               "as a file"
                             << int(S_IFSOCK);
+    QTest::newRow("socket, picture")
+        << "socket"
+        << "encode" << 1
+        << "cannot be written: it is a socket, which cannot be written into as a file"
+        << int(S_IFSOCK);
     QTest::newRow("folder") << "folder"
                             << "decode" << 1 << "cannot be written: it is a folder" << folder;
     QTest::newRow("symlink to a folder")
@@ -1097,6 +1130,119 @@ void TestCli::closedStandardStreams()
     QVERIFY(!QFile::exists(Path(QStringLiteral("out.png"))));
     if (result != QLatin1String("out.txt"))
         QVERIFY(!QFile::exists(Path(QStringLiteral("out.txt"))));
+}
+
+void TestCli::replacedFileKeepsOwnerAndMode_data()
+{
+    QTest::addColumn<QString>("command"); // decode writes the text, encode a bitmap
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("throughSymlink");
+    const int nobody = 65534;
+    QTest::newRow("another user's file, set-user-ID and set-group-ID")
+        << "decode" << nobody << nobody << 06755 << false;
+    QTest::newRow("another user's file, plain") << "decode" << nobody << nobody << 0640 << false;
+    QTest::newRow("our file in another group, set-group-ID")
+        << "encode" << 0 << nobody << 02664 << false;
+    QTest::newRow("another user's file through a symlink")
+        << "encode" << nobody << 0 << 04750 << true;
+}
+
+// Root replacing a file through a temporary file gives it back its owner, group and mode, set-ID
+// bits included.
+void TestCli::replacedFileKeepsOwnerAndMode()
+{
+    QFETCH(QString, command);
+    QFETCH(int, owner);
+    QFETCH(int, group);
+    QFETCH(int, mode);
+    QFETCH(bool, throughSymlink);
+    if (geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const QByteArray text("Replaced, and still theirs.\n");
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), text));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+    const bool picture = command == QLatin1String("encode");
+    const QString file = Path(picture ? QStringLiteral("theirs.bmp") : QStringLiteral("theirs"));
+    QVERIFY(WriteFile(file, "old contents"));
+    const QByteArray name = QFile::encodeName(file);
+    QVERIFY(chown(name.constData(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0);
+    QVERIFY(chmod(name.constData(), static_cast<mode_t>(mode)) == 0);
+    QString output = file;
+    if (throughSymlink) {
+        output = Path(picture ? QStringLiteral("link.bmp") : QStringLiteral("link"));
+        QVERIFY(QFile::link(file, output));
+    }
+
+    const Result result = picture ? Run({ "encode", "-o", output, "in.txt" })
+                                  : Run({ "decode", "-o", output, "good.png" });
+    QVERIFY2(result.code == 0, result.err.constData());
+    if (picture)
+        QCOMPARE(QImage(file).convertToFormat(QImage::Format_RGB32), WindowPicture(text, 1, 0));
+    else
+        QCOMPARE(ReadFile(file), text);
+    struct stat info { };
+    QVERIFY(lstat(name.constData(), &info) == 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(int(info.st_uid), owner);
+    QCOMPARE(int(info.st_gid), group);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
+}
+
+void TestCli::writableFileInReadOnlyFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("text") << QStringList { "decode", "-o", "fixed/kept.txt", "good.png" }
+                          << "fixed/kept.txt";
+    QTest::newRow("picture") << QStringList { "encode", "-o", "fixed/kept.bmp", "in.txt" }
+                             << "fixed/kept.bmp";
+}
+
+// A file that may be written, in a folder that takes no new file: no temporary file can be
+// made, and the message says so, and that the file is as it was.
+void TestCli::writableFileInReadOnlyFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), "Nowhere to go."));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+    const QString folder = Path(QStringLiteral("fixed"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray kept("kept as it was");
+    QVERIFY(WriteFile(Path(output), kept));
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QVERIFY(QFile::setPermissions(Path(output), all));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, readOnly));
+    const auto restore = qScopeGuard([this, folder] {
+        mRunAs = 0;
+        QFile::setPermissions(mDir.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    // Permission bits do not stop root: the tool runs as nobody then, who may pass through the
+    // test's folder.
+    if (geteuid() == 0) {
+        mRunAs = 65534;
+        QVERIFY(QFile::setPermissions(mDir.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    }
+
+    const Result result = Run(arguments);
+    QCOMPARE(result.code, 1);
+    QCOMPARE(QString::fromUtf8(result.err),
+        QStringLiteral("tintscribe-cli: %1 cannot be written: no temporary file can be made in its "
+                       "folder, so the file was left as it was: Permission denied\n")
+            .arg(output));
+    QCOMPARE(ReadFile(Path(output)), kept);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QFileInfo(output).fileName() });
 }
 
 QTEST_GUILESS_MAIN(TestCli)
