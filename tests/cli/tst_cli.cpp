@@ -80,6 +80,8 @@ private slots:
     void roundTrip();
     void sameAsWindow_data();
     void sameAsWindow();
+    void examplePicture_data();
+    void examplePicture();
     void failures_data();
     void failures();
     void hostilePictures_data();
@@ -304,6 +306,41 @@ void TestCli::sameAsWindow()
     QVERIFY(saved.SaveImage(savedPath, nullptr, QFileInfo(picture).suffix().toLatin1().constData())
         == Error::None);
     QCOMPARE(ReadFile(Path(picture)), ReadFile(savedPath));
+}
+
+void TestCli::examplePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << "example.png";
+    QTest::newRow("bitmap") << "example.bmp";
+}
+
+// The example in docs/, made at its settings (resolution 16, offset 42), is the committed file
+// byte for byte, and reads back to the text: a change of the fill's seed, the header, the
+// writers' settings or the decoder shows here.
+void TestCli::examplePicture()
+{
+    QFETCH(QString, name);
+    const QString docs = QStringLiteral(TINTSCRIBE_DOCS);
+    const QString text = docs + QStringLiteral("/example.txt");
+    const QString committed = docs + QLatin1Char('/') + name;
+    const QByteArray expected = ReadFile(committed);
+    QVERIFY(!expected.isEmpty());
+
+    const Result encoded = Run({ "encode", "--resolution", "16", "--offset", "42", "--output",
+        Path(name), text });
+    QVERIFY2(encoded.code == 0, encoded.err.constData());
+    const QByteArray made = ReadFile(Path(name));
+    QCOMPARE(made.size(), expected.size());
+    QVERIFY2(made == expected, qPrintable(name + " is no longer what the encoder makes"));
+
+    const Result decoded = Run({ "decode", committed });
+    QVERIFY2(decoded.code == 0, decoded.err.constData());
+    QCOMPARE(decoded.out, ReadFile(text));
+    const Result info = Run({ "info", committed });
+    QVERIFY2(info.code == 0, info.err.constData());
+    QVERIFY2(info.out.startsWith("resolution: 16\noffset: 42\nbytes: 121\nsize: 112 x 112\n"),
+        info.out.constData());
 }
 
 void TestCli::failures_data()
