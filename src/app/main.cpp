@@ -1,5 +1,6 @@
 #include "frmmain.h"
 #include "standard_streams.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -17,7 +18,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintscribe"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QStringLiteral(TINTSCRIBE_VERSION));
     // Lets Wayland compositors and task bars match our windows to tintscribe.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tintscribe"));
     // The one window's close ends the program, whatever else is open.

@@ -155,7 +155,7 @@ QString Findings(const PictureReading& reading)
         if (reading.madeTwipsPerPixel != 0 && reading.madeTwipsPerPixel != kTwipsPerPixel)
             scale += QStringLiteral(" on a %1 dpi display").arg(1440 / reading.madeTwipsPerPixel);
     } else {
-        const double made = reading.scale == 0 ? 0 : grid.pitchX / reading.scale;
+        const double made = grid.pitchX / reading.scale;
         scale = QStringLiteral("%1 x from %2 x %2")
                     .arg(Decimal(reading.scale), Decimal(made * static_cast<double>(grid.columns)));
     }

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "console.h"
 #include "standard_streams.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

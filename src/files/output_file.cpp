@@ -135,7 +135,7 @@ OutputFile::~OutputFile()
     mWriter.reset();
     if (mSaveFile)
         mSaveFile->cancelWriting();
-    if (mOwnsFd && mFd >= 0)
+    if (mOwnsFd)
         ::close(mFd);
 }
 

@@ -32,8 +32,6 @@ public:
 
     // False when the output cannot be opened; `detail` then says why.
     bool Open(QString* detail);
-    // Whether the output is written into directly (not a regular file).
-    bool IsDirect() const { return mFd >= 0 && !mSaveFile; }
     // Where to write, gathered into large writes; its errorString() says why a write failed.
     QIODevice* Device();
     bool Write(const char* data, qint64 size, QString* detail);

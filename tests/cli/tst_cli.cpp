@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "file_nodes.h"
 #include "picture_files.h"
+#include "version.h"
 
 #include <QDir>
 #include <QFile>
@@ -786,7 +787,7 @@ void TestCli::helpAndVersion()
     QVERIFY(encodeHelp.out.contains("--resolution") && encodeHelp.out.contains("--offset"));
     const Result version = Run({ QStringLiteral("--version") });
     QCOMPARE(version.code, 0);
-    QVERIFY(version.out.startsWith("tintscribe-cli "));
+    QCOMPARE(version.out, QByteArray("tintscribe-cli " TINTSCRIBE_VERSION "\n"));
     QVERIFY(help.err.isEmpty() && version.err.isEmpty());
 }
 
