@@ -1,4 +1,6 @@
 #include "frmmain.h"
+#include "standard_streams.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -8,12 +10,15 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a descriptor: a closed standard output or error must not be taken
+    // over by a file the program opens, nor the messages it prints land in that file.
+    StandardStreams::Reserve();
     // A FIFO whose reader goes away during Save! is a failed save with a message, not the end of
     // the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tintscribe"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QStringLiteral(TINTSCRIBE_VERSION));
     // Lets Wayland compositors and task bars match our windows to tintscribe.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tintscribe"));
     // The one window's close ends the program, whatever else is open.

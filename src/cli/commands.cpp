@@ -122,9 +122,14 @@ const Command& CommandNamed(const char* name)
     return kCommands[0];
 }
 
-// A resolution or offset as the main window checks it.
+// A resolution or offset: digits only (no sign, blank, point or exponent, which a script
+// would not mean), within the range the main window allows.
 std::optional<int> Setting(const QString& text, int minimum, int maximum)
 {
+    if (text.isEmpty()
+        || !std::all_of(text.begin(), text.end(),
+            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
     return ToSetting(text.toStdString(), minimum, maximum);
 }
 
@@ -150,7 +155,7 @@ QString Findings(const PictureReading& reading)
         if (reading.madeTwipsPerPixel != 0 && reading.madeTwipsPerPixel != kTwipsPerPixel)
             scale += QStringLiteral(" on a %1 dpi display").arg(1440 / reading.madeTwipsPerPixel);
     } else {
-        const double made = reading.scale == 0 ? 0 : grid.pitchX / reading.scale;
+        const double made = grid.pitchX / reading.scale;
         scale = QStringLiteral("%1 x from %2 x %2")
                     .arg(Decimal(reading.scale), Decimal(made * static_cast<double>(grid.columns)));
     }

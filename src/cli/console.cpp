@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "progress.h"
+#include "standard_streams.h"
 #include "system_error.h"
 
 #include <QtGlobal>
@@ -52,6 +53,8 @@ QString ParserError(QString text)
 
 ExitCode Print(const QString& text)
 {
+    if (StandardStreams::WasClosed(STDOUT_FILENO))
+        return Fail(QStringLiteral("standard output cannot be written: it is closed"));
     const QByteArray bytes = text.toLocal8Bit();
     const std::size_t size = static_cast<std::size_t>(bytes.size());
     errno = 0;

@@ -3,6 +3,8 @@
 
 #include "commands.h"
 #include "console.h"
+#include "standard_streams.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,6 +32,8 @@ QString Overview()
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a descriptor: a closed standard output must not be taken over.
+    StandardStreams::Reserve();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(Console::kProgramName));
     QCoreApplication::setApplicationVersion(QStringLiteral(TINTSCRIBE_VERSION));

@@ -113,11 +113,6 @@ void Canvas::Clear()
     emit Changed();
 }
 
-void Canvas::SetNoPicture()
-{
-    Clear();
-}
-
 Error Canvas::SetPictureFromFile(const QString& path, QString* detail)
 {
     InputFile input;
@@ -253,11 +248,6 @@ void Canvas::Resize(int widthPixels, int heightPixels)
 void Canvas::SetOuterWidth(std::int64_t twips)
 {
     SetOuterSize(twips, OuterHeight());
-}
-
-void Canvas::SetOuterHeight(std::int64_t twips)
-{
-    SetOuterSize(OuterWidth(), twips);
 }
 
 void Canvas::SetOuterSize(std::int64_t widthTwips, std::int64_t heightTwips)

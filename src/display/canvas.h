@@ -27,8 +27,6 @@ public:
 
     // The whole image becomes white.
     void Clear();
-    // Drops any picture set earlier; the image keeps its size and becomes white.
-    void SetNoPicture();
 
     // Loads a BMP or PNG picture file (a FIFO or a device is read as a stream, as far as the
     // picture goes); the canvas takes its size. On failure the canvas is unchanged and `detail`
@@ -48,7 +46,6 @@ public:
     std::int64_t OuterWidth() const { return ScaleWidth(); }
     std::int64_t OuterHeight() const { return ScaleHeight(); }
     void SetOuterWidth(std::int64_t twips);
-    void SetOuterHeight(std::int64_t twips);
     void SetOuterSize(std::int64_t widthTwips, std::int64_t heightTwips);
     std::int64_t ScaleWidth() const override;
     std::int64_t ScaleHeight() const override;

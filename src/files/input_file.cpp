@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include "hugepages.h"
+#include "standard_streams.h"
 #include "system_error.h"
 
 #include <algorithm>
@@ -55,6 +56,10 @@ bool InputFile::Open(const QString& path, QString* detail)
 {
     int fd = -1;
     if (path == QLatin1String("-")) {
+        if (StandardStreams::WasClosed(STDIN_FILENO)) {
+            *detail = QStringLiteral("it is closed");
+            return false;
+        }
         fd = STDIN_FILENO;
     } else {
         const QByteArray name = QFile::encodeName(path);

@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "standard_streams.h"
 #include "system_error.h"
 
 #include <QDir>
@@ -45,6 +46,28 @@ std::optional<int> DescriptorNamed(QString path)
         path = QDir::cleanPath(QDir(link.absolutePath()).absoluteFilePath(target));
     }
     return std::nullopt;
+}
+
+// The file that replaces an existing one keeps its owner and group where this process may
+// give them (root may; anyone may keep a group they belong to), and its mode with them: the
+// set-user-ID bit only with its owner, the set-group-ID bit only with its group. QSaveFile alone
+// makes the file ours and drops both bits.
+void KeepOwnerAndMode(int fd, const struct stat& existing)
+{
+    struct stat made { };
+    if (fstat(fd, &made) != 0)
+        return;
+    bool ownerKept = made.st_uid == existing.st_uid;
+    bool groupKept = made.st_gid == existing.st_gid;
+    if ((!ownerKept || !groupKept) && fchown(fd, existing.st_uid, existing.st_gid) == 0)
+        ownerKept = groupKept = true;
+    // After fchown, which clears the set-ID bits.
+    mode_t mode = existing.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+    if (ownerKept)
+        mode |= existing.st_mode & S_ISUID;
+    if (groupKept)
+        mode |= existing.st_mode & S_ISGID;
+    fchmod(fd, mode);
 }
 
 } // namespace
@@ -112,13 +135,19 @@ OutputFile::~OutputFile()
     mWriter.reset();
     if (mSaveFile)
         mSaveFile->cancelWriting();
-    if (mOwnsFd && mFd >= 0)
+    if (mOwnsFd)
         ::close(mFd);
 }
 
 bool OutputFile::Open(QString* detail)
 {
-    if (mPath == QLatin1String("-"))
+    const bool standardOutput = mPath == QLatin1String("-");
+    if (const auto fd = standardOutput ? STDOUT_FILENO : DescriptorNamed(mPath);
+        fd && StandardStreams::WasClosed(*fd)) {
+        *detail = QStringLiteral("it is closed");
+        return false;
+    }
+    if (standardOutput)
         return OpenDirect(STDOUT_FILENO, false, detail);
     if (const auto fd = DescriptorNamed(mPath)) {
         const int copy = fcntl(*fd, F_DUPFD_CLOEXEC, 3);
@@ -134,7 +163,7 @@ bool OutputFile::Open(QString* detail)
     if (::stat(name.constData(), &info) != 0) {
         // A new file (or a symlink to one that does not exist yet).
         if (errno == ENOENT)
-            return OpenAtomic(detail);
+            return OpenAtomic(detail, nullptr);
         *detail = SystemError(errno);
         return false;
     }
@@ -143,9 +172,15 @@ bool OutputFile::Open(QString* detail)
         return false;
     }
     if (S_ISREG(info.st_mode))
-        return OpenAtomic(detail);
+        return OpenAtomic(detail, &info);
+    // A socket is no file: it takes connections, not an open() (the system would say only "No
+    // such device or address").
+    if (S_ISSOCK(info.st_mode)) {
+        *detail = QStringLiteral("it is a socket, which cannot be written into as a file");
+        return false;
+    }
 
-    // A device, FIFO or socket: written into, never replaced.
+    // A device or FIFO: written into, never replaced.
     const bool fifo = S_ISFIFO(info.st_mode);
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY
         | (fifo && mFifoReader == FifoReader::Required ? O_NONBLOCK : 0);
@@ -163,7 +198,7 @@ bool OutputFile::Open(QString* detail)
     // It became a regular file meanwhile: that one is saved the safe way.
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         ::close(fd);
-        return OpenAtomic(detail);
+        return OpenAtomic(detail, &info);
     }
     return OpenDirect(fd, true, detail);
 }
@@ -180,14 +215,24 @@ bool OutputFile::OpenDirect(int fd, bool owned, QString* detail)
     return true;
 }
 
-bool OutputFile::OpenAtomic(QString* detail)
+bool OutputFile::OpenAtomic(QString* detail, const struct stat* existing)
 {
     mSaveFile = std::make_unique<QSaveFile>(mPath);
     if (!mSaveFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *detail = mSaveFile->errorString();
+        // An existing file that may be written, in a folder that takes no new file: the
+        // temporary file cannot be made (an existing file that may not be written is a
+        // WriteError of its own).
+        if (existing && mSaveFile->error() == QFileDevice::OpenError)
+            *detail = QStringLiteral("no temporary file can be made in its folder, so the file "
+                                     "was left as it was: %1")
+                          .arg(mSaveFile->errorString());
+        else
+            *detail = mSaveFile->errorString();
         mSaveFile.reset();
         return false;
     }
+    if (existing)
+        KeepOwnerAndMode(mSaveFile->handle(), *existing);
     return OpenDirect(mSaveFile->handle(), false, detail);
 }
 

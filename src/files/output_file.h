@@ -12,10 +12,12 @@
 // takes the file's name only once everything is written and on disk (QSaveFile): a failure leaves
 // an existing file exactly as it was. A symlink is followed to its target.
 //
-// An existing path that is not a regular file (a character device such as /dev/null, a FIFO, a
-// socket, or a symlink to one) is opened and written into directly, as cp does, and never
-// replaced; so is a path that names a descriptor the program already has open (/dev/stdout,
-// /dev/fd/N). A folder is refused.
+// An existing regular file keeps its owner, group and mode where the process may give them.
+//
+// An existing path that is a character device such as /dev/null or a FIFO (or a symlink to
+// one) is opened and written into directly, as cp does, and never replaced; so is a path that
+// names a descriptor the program already has open (/dev/stdout, /dev/fd/N). A folder is
+// refused, and so is a socket, which takes connections rather than being opened.
 class OutputFile {
 public:
     // A FIFO without a reader: wait for one (a command-line tool), or fail at once, for a window
@@ -30,8 +32,6 @@ public:
 
     // False when the output cannot be opened; `detail` then says why.
     bool Open(QString* detail);
-    // Whether the output is written into directly (not a regular file).
-    bool IsDirect() const { return mFd >= 0 && !mSaveFile; }
     // Where to write, gathered into large writes; its errorString() says why a write failed.
     QIODevice* Device();
     bool Write(const char* data, qint64 size, QString* detail);
@@ -42,7 +42,8 @@ private:
     class Writer;
 
     bool OpenDirect(int fd, bool owned, QString* detail);
-    bool OpenAtomic(QString* detail);
+    // `existing`: what the file that is replaced was (its owner and mode are kept), or none.
+    bool OpenAtomic(QString* detail, const struct stat* existing);
 
     QString mPath;
     FifoReader mFifoReader;

@@ -15,6 +15,7 @@
 #include "text_codec.h"
 #include "textbytecounter.h"
 #include "twips.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,7 +52,7 @@ frmMain::frmMain(QWidget* parent)
               | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Tintscribe 1.1"));
+    setWindowTitle(QStringLiteral("Tintscribe " TINTSCRIBE_VERSION_SHORT));
     setWindowIcon(AppIcon());
     QFont font = this->font();
     font.setPointSizeF(8);

@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "file_nodes.h"
 #include "picture_files.h"
+#include "version.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -79,6 +81,8 @@ private slots:
     void roundTrip();
     void sameAsWindow_data();
     void sameAsWindow();
+    void examplePicture_data();
+    void examplePicture();
     void failures_data();
     void failures();
     void hostilePictures_data();
@@ -101,6 +105,12 @@ private slots:
     void messagesStayOneLine();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
+    void closedStandardStreams_data();
+    void closedStandardStreams();
+    void replacedFileKeepsOwnerAndMode_data();
+    void replacedFileKeepsOwnerAndMode();
+    void writableFileInReadOnlyFolder_data();
+    void writableFileInReadOnlyFolder();
 
 private:
     // Runs the tool in the test's folder, `input` on its standard input, its standard output
@@ -110,6 +120,9 @@ private:
         const QString& outputFile = {}, const QString& inputFile = {}, bool append = false);
     QString Path(const QString& name) const { return mDir.filePath(name); }
     QTemporaryDir mDir;
+    // The user the tool runs as when the test runs as root and needs it to be someone else
+    // (0: the test's own user).
+    uid_t mRunAs = 0;
 };
 
 Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
@@ -121,6 +134,12 @@ Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
         process.setStandardOutputFile(outputFile, append ? QIODevice::Append : QIODevice::Truncate);
     if (!inputFile.isEmpty())
         process.setStandardInputFile(inputFile);
+    if (mRunAs != 0) {
+        process.setChildProcessModifier([uid = mRunAs] {
+            if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+                _exit(125);
+        });
+    }
     process.start(QStringLiteral(TINTSCRIBE_CLI), arguments);
     Result result;
     if (!process.waitForStarted())
@@ -177,7 +196,7 @@ void TestCli::roundTrip_data()
     QTest::newRow("bytes 0 and 254, offset 1")
         << QByteArray("\0\xfe\0\xfe", 4) << "1" << 1 << "f.png" << false << 1;
     QTest::newRow("saturated header (43)") << Sample(50) << "43" << 9 << "g.png" << false << 43;
-    QTest::newRow("resolution 10.0 is 10") << Sample(20) << "10.0" << 0 << "h.bmp" << false << 10;
+    QTest::newRow("resolution 010 is 10") << Sample(20) << "010" << 0 << "h.bmp" << false << 10;
     QTest::newRow("longer text") << Sample(20000) << "1" << 77 << "i.png" << false << 1;
     QTest::newRow("standard input and output") << greek << "4" << 5 << "-" << true << 4;
     QTest::newRow("standard input, longer") << Sample(5000) << "1" << 0 << "-" << true << 1;
@@ -288,6 +307,41 @@ void TestCli::sameAsWindow()
     QVERIFY(saved.SaveImage(savedPath, nullptr, QFileInfo(picture).suffix().toLatin1().constData())
         == Error::None);
     QCOMPARE(ReadFile(Path(picture)), ReadFile(savedPath));
+}
+
+void TestCli::examplePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << "example.png";
+    QTest::newRow("bitmap") << "example.bmp";
+}
+
+// The example in docs/, made at its settings (resolution 16, offset 42), is the committed file
+// byte for byte, and reads back to the text: a change of the fill's seed, the header, the
+// writers' settings or the decoder shows here.
+void TestCli::examplePicture()
+{
+    QFETCH(QString, name);
+    const QString docs = QStringLiteral(TINTSCRIBE_DOCS);
+    const QString text = docs + QStringLiteral("/example.txt");
+    const QString committed = docs + QLatin1Char('/') + name;
+    const QByteArray expected = ReadFile(committed);
+    QVERIFY(!expected.isEmpty());
+
+    const Result encoded = Run({ "encode", "--resolution", "16", "--offset", "42", "--output",
+        Path(name), text });
+    QVERIFY2(encoded.code == 0, encoded.err.constData());
+    const QByteArray made = ReadFile(Path(name));
+    QCOMPARE(made.size(), expected.size());
+    QVERIFY2(made == expected, qPrintable(name + " is no longer what the encoder makes"));
+
+    const Result decoded = Run({ "decode", committed });
+    QVERIFY2(decoded.code == 0, decoded.err.constData());
+    QCOMPARE(decoded.out, ReadFile(text));
+    const Result info = Run({ "info", committed });
+    QVERIFY2(info.code == 0, info.err.constData());
+    QVERIFY2(info.out.startsWith("resolution: 16\noffset: 42\nbytes: 121\nsize: 112 x 112\n"),
+        info.out.constData());
 }
 
 void TestCli::failures_data()
@@ -698,6 +752,18 @@ void TestCli::usageErrors_data()
                                << "--offset must be a whole number from 0 to 254, not \"-1\"";
     QTest::newRow("offset 255") << QStringList { "encode", "--offset", "255", "-o", "o.bmp" }
                                 << "--offset must be a whole number from 0 to 254, not \"255\"";
+    // Digits only: a script that writes any other form of a number meant something else.
+    for (const char* form : { "1e2", "5.0", "10.", "+5", " 5", "5 ", "0x10", "5e0", "٥",
+             "" }) {
+        QTest::newRow(qPrintable(QStringLiteral("resolution \"%1\"").arg(QString::fromUtf8(form))))
+            << QStringList { "encode", "-r", QString::fromUtf8(form), "-o", "o.bmp" }
+            << QStringLiteral("--resolution must be a whole number from 1 to 510, not \"%1\"")
+                   .arg(QString::fromUtf8(form));
+        QTest::newRow(qPrintable(QStringLiteral("offset \"%1\"").arg(QString::fromUtf8(form))))
+            << QStringList { "encode", "-k", QString::fromUtf8(form), "-o", "o.bmp" }
+            << QStringLiteral("--offset must be a whole number from 0 to 254, not \"%1\"")
+                   .arg(QString::fromUtf8(form));
+    }
     QTest::newRow("no output") << QStringList { "encode", "in.txt" }
                                << "encode needs --output PICTURE";
     QTest::newRow("output without a value")
@@ -739,7 +805,7 @@ void TestCli::helpAndVersion()
     QVERIFY(encodeHelp.out.contains("--resolution") && encodeHelp.out.contains("--offset"));
     const Result version = Run({ QStringLiteral("--version") });
     QCOMPARE(version.code, 0);
-    QVERIFY(version.out.startsWith("tintscribe-cli "));
+    QCOMPARE(version.out, QByteArray("tintscribe-cli " TINTSCRIBE_VERSION "\n"));
     QVERIFY(help.err.isEmpty() && version.err.isEmpty());
 }
 
@@ -769,8 +835,15 @@ void TestCli::outputsThatAreNoFiles_data()
     QTest::newRow("FIFO with a reader, picture") << "FIFO"
                                                  << "encode" << 0 << "" << fifo;
     QTest::newRow("socket") << "socket"
-                            << "decode" << 1 << "cannot be written: No such device or address"
+                            << "decode" << 1
+                            << "cannot be written: it is a socket, which cannot be written into "
+                               "as a file"
                             << int(S_IFSOCK);
+    QTest::newRow("socket, picture")
+        << "socket"
+        << "encode" << 1
+        << "cannot be written: it is a socket, which cannot be written into as a file"
+        << int(S_IFSOCK);
     QTest::newRow("folder") << "folder"
                             << "decode" << 1 << "cannot be written: it is a folder" << folder;
     QTest::newRow("symlink to a folder")
@@ -1032,6 +1105,199 @@ void TestCli::fullDiskSaysSo()
             .arg(output));
     QCOMPARE(ReadFile(Path(output)), kept);
     QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QFileInfo(output).fileName() });
+}
+
+void TestCli::closedStandardStreams_data()
+{
+    QTest::addColumn<QString>("closes"); // the shell's redirection that closes a descriptor
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected"); // the one line on standard error; "": none
+    QTest::addColumn<QString>("result"); // "stdout": the text arrives there, a name: in that file
+
+    const QString closedOutput = QStringLiteral("standard output cannot be written: it is closed");
+    QTest::newRow("decode into a closed standard output")
+        << ">&-" << QStringList { "decode", "good.png" } << 1 << closedOutput << "";
+    QTest::newRow("decode into /dev/stdout, closed")
+        << ">&-" << QStringList { "decode", "-o", "/dev/stdout", "good.png" } << 1
+        << "/dev/stdout cannot be written: it is closed"
+        << "";
+    QTest::newRow("encode into a closed standard output")
+        << ">&-" << QStringList { "encode", "-o", "-", "in.txt" } << 1 << closedOutput << "";
+    QTest::newRow("info into a closed standard output")
+        << ">&-" << QStringList { "info", "good.png" } << 1 << closedOutput << "";
+    QTest::newRow("--version into a closed standard output")
+        << ">&-" << QStringList { "--version" } << 1 << closedOutput << "";
+    QTest::newRow("encode from a closed standard input")
+        << "<&-" << QStringList { "encode", "-o", "out.png" } << 1
+        << "standard input cannot be read: it is closed"
+        << "";
+    QTest::newRow("decode from a closed standard input")
+        << "<&-" << QStringList { "decode", "-o", "out.txt", "-" } << 1
+        << "standard input cannot be read: it is closed"
+        << "";
+    QTest::newRow("standard output closed, not needed")
+        << ">&-" << QStringList { "decode", "-o", "out.txt", "good.png" } << 0 << ""
+        << "out.txt";
+    QTest::newRow("standard input closed, not needed")
+        << "<&-" << QStringList { "decode", "good.png" } << 0 << "" << "stdout";
+    QTest::newRow("standard error closed, success")
+        << "2>&-" << QStringList { "decode", "good.png" } << 0 << "" << "stdout";
+    QTest::newRow("standard error closed, failure")
+        << "2>&-" << QStringList { "decode", "-o", "out.txt", "missing.png" } << 1 << "" << "";
+}
+
+// A descriptor closed when the tool starts is not taken over by whatever it opens next: what
+// needs it fails with a line that says so, and the text never goes anywhere else.
+void TestCli::closedStandardStreams()
+{
+    QFETCH(QString, closes);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QFETCH(QString, result);
+    // Eight bytes: the size an event descriptor takes in one write without complaint.
+    const QByteArray text("1234567\n");
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), text));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+
+    QProcess process;
+    process.setWorkingDirectory(mDir.path());
+    process.start(QStringLiteral("sh"),
+        QStringList { QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" ") + closes,
+            QStringLiteral(TINTSCRIBE_CLI) }
+            + arguments);
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), code);
+    QCOMPARE(QString::fromUtf8(err),
+        expected.isEmpty() ? QString() : "tintscribe-cli: " + expected + '\n');
+    const QByteArray out = process.readAllStandardOutput();
+    if (result == QLatin1String("stdout"))
+        QCOMPARE(out, text);
+    else
+        QVERIFY(out.isEmpty());
+    if (!result.isEmpty() && result != QLatin1String("stdout"))
+        QCOMPARE(ReadFile(Path(result)), text);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("out.png"))));
+    if (result != QLatin1String("out.txt"))
+        QVERIFY(!QFile::exists(Path(QStringLiteral("out.txt"))));
+}
+
+void TestCli::replacedFileKeepsOwnerAndMode_data()
+{
+    QTest::addColumn<QString>("command"); // decode writes the text, encode a bitmap
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("throughSymlink");
+    const int nobody = 65534;
+    QTest::newRow("another user's file, set-user-ID and set-group-ID")
+        << "decode" << nobody << nobody << 06755 << false;
+    QTest::newRow("another user's file, plain") << "decode" << nobody << nobody << 0640 << false;
+    QTest::newRow("our file in another group, set-group-ID")
+        << "encode" << 0 << nobody << 02664 << false;
+    QTest::newRow("another user's file through a symlink")
+        << "encode" << nobody << 0 << 04750 << true;
+}
+
+// Root replacing a file through a temporary file gives it back its owner, group and mode, set-ID
+// bits included.
+void TestCli::replacedFileKeepsOwnerAndMode()
+{
+    QFETCH(QString, command);
+    QFETCH(int, owner);
+    QFETCH(int, group);
+    QFETCH(int, mode);
+    QFETCH(bool, throughSymlink);
+    if (geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const QByteArray text("Replaced, and still theirs.\n");
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), text));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+    const bool picture = command == QLatin1String("encode");
+    const QString file = Path(picture ? QStringLiteral("theirs.bmp") : QStringLiteral("theirs"));
+    QVERIFY(WriteFile(file, "old contents"));
+    const QByteArray name = QFile::encodeName(file);
+    QVERIFY(chown(name.constData(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0);
+    QVERIFY(chmod(name.constData(), static_cast<mode_t>(mode)) == 0);
+    QString output = file;
+    if (throughSymlink) {
+        output = Path(picture ? QStringLiteral("link.bmp") : QStringLiteral("link"));
+        QVERIFY(QFile::link(file, output));
+    }
+
+    const Result result = picture ? Run({ "encode", "-o", output, "in.txt" })
+                                  : Run({ "decode", "-o", output, "good.png" });
+    QVERIFY2(result.code == 0, result.err.constData());
+    if (picture)
+        QCOMPARE(QImage(file).convertToFormat(QImage::Format_RGB32), WindowPicture(text, 1, 0));
+    else
+        QCOMPARE(ReadFile(file), text);
+    struct stat info { };
+    QVERIFY(lstat(name.constData(), &info) == 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(int(info.st_uid), owner);
+    QCOMPARE(int(info.st_gid), group);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
+}
+
+void TestCli::writableFileInReadOnlyFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("text") << QStringList { "decode", "-o", "fixed/kept.txt", "good.png" }
+                          << "fixed/kept.txt";
+    QTest::newRow("picture") << QStringList { "encode", "-o", "fixed/kept.bmp", "in.txt" }
+                             << "fixed/kept.bmp";
+}
+
+// A file that may be written, in a folder that takes no new file: no temporary file can be
+// made, and the message says so, and that the file is as it was.
+void TestCli::writableFileInReadOnlyFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QVERIFY(WriteFile(Path(QStringLiteral("in.txt")), "Nowhere to go."));
+    QVERIFY(Run({ "encode", "-o", "good.png", "in.txt" }).code == 0);
+    const QString folder = Path(QStringLiteral("fixed"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray kept("kept as it was");
+    QVERIFY(WriteFile(Path(output), kept));
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QVERIFY(QFile::setPermissions(Path(output), all));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, readOnly));
+    const auto restore = qScopeGuard([this, folder] {
+        mRunAs = 0;
+        QFile::setPermissions(mDir.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    // Permission bits do not stop root: the tool runs as nobody then, who may pass through the
+    // test's folder.
+    if (geteuid() == 0) {
+        mRunAs = 65534;
+        QVERIFY(QFile::setPermissions(mDir.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    }
+
+    const Result result = Run(arguments);
+    QCOMPARE(result.code, 1);
+    QCOMPARE(QString::fromUtf8(result.err),
+        QStringLiteral("tintscribe-cli: %1 cannot be written: no temporary file can be made in its "
+                       "folder, so the file was left as it was: Permission denied\n")
+            .arg(output));
+    QCOMPARE(ReadFile(Path(output)), kept);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
         QStringList { QFileInfo(output).fileName() });
 }
 

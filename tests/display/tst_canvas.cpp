@@ -643,7 +643,8 @@ void TestCanvas::savesIntoWhatIsThere_data()
         << "FIFO with a reader" << Error::None << "" << int(S_IFIFO);
     QTest::newRow("FIFO without a reader: no waiting")
         << "FIFO" << Error::CannotWrite << "no program is reading from it" << int(S_IFIFO);
-    QTest::newRow("socket") << "socket" << Error::CannotWrite << "No such device or address"
+    QTest::newRow("socket") << "socket" << Error::CannotWrite
+                            << "it is a socket, which cannot be written into as a file"
                             << int(S_IFSOCK);
     QTest::newRow("folder") << "folder" << Error::CannotWrite << "it is a folder" << int(S_IFDIR);
     QTest::newRow("new file") << "new" << Error::None << "" << int(S_IFREG);
