@@ -36,6 +36,7 @@ inline constexpr qint64 kMaxStreamBytes
 // kMaxStreamBytes + 1), as far as its own headers say it goes: a bitmap to the end of its
 // pixels, a PNG to its end chunk, and never past kMaxStreamBytes. A stream that is neither BMP
 // nor PNG stops after its first bytes, which are all the canvas needs to refuse it.
+// A reading abandoned through the input's cancel signal fails as unreadable.
 tintscribe::Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail);
 
 // Holds a BMP's or PNG's headers and lengths against what they declare: the size limit, a bitmap's
