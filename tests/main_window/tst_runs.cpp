@@ -647,8 +647,8 @@ void TestRuns::escapeWhileThePictureIsRead()
     VerifyIdle();
 }
 
-// Closing the window while the picture is read ends the run once the reading ends, without a
-// word.
+// Closing the window while the picture is read ends the run at once, without a word, whatever
+// the FIFO gives afterwards.
 void TestRuns::closingWhileThePictureIsReadEndsQuietly()
 {
     const QString fifo = mDir.filePath(QStringLiteral("never.bmp"));
