@@ -1,3 +1,4 @@
+#include "background.h"
 #include "frmmain.h"
 #include "standard_streams.h"
 #include "version.h"
@@ -6,7 +7,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
@@ -30,5 +34,13 @@ int main(int argc, char* argv[])
 
     frmMain window;
     QTimer::singleShot(0, &window, [&window, commandLine] { window.Form_Load(commandLine); });
-    return app.exec();
+    const int status = app.exec();
+    // A worker that a run abandoned ends by itself as soon as what it waits on gives up; one
+    // that cannot (a file on a mount that no longer answers) must neither keep the program
+    // alive nor see the libraries it uses taken down under it.
+    if (!Background::Settle(std::chrono::milliseconds(250))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -74,6 +74,7 @@ Error InputBytes::Open(const QString& path, QString* detail, std::int64_t* at)
     case InputFile::ReadEnd::End:
         break;
     case InputFile::ReadEnd::Failed:
+    case InputFile::ReadEnd::Abandoned: // not given a cancel signal
         return Error::CannotRead;
     case InputFile::ReadEnd::Stopped:
         return Error::ByteTwoFiftyFive;

@@ -113,11 +113,11 @@ void Canvas::Clear()
     emit Changed();
 }
 
-Error Canvas::SetPictureFromFile(const QString& path, QString* detail)
+Error Canvas::SetPictureFromFile(const QString& path, QString* detail, const CancelSignal* cancel)
 {
     InputFile input;
     QString why;
-    if (!input.Open(path, &why))
+    if (!input.Open(path, &why, cancel))
         return Fail(detail, Error::CannotRead, why);
     return SetPictureFromInput(input, detail);
 }

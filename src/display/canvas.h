@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+class CancelSignal;
 class InputFile;
 class QIODevice;
 
@@ -30,8 +31,9 @@ public:
 
     // Loads a BMP or PNG picture file (a FIFO or a device is read as a stream, as far as the
     // picture goes); the canvas takes its size. On failure the canvas is unchanged and `detail`
-    // (when given) says why.
-    tintscribe::Error SetPictureFromFile(const QString& path, QString* detail = nullptr);
+    // (when given) says why. Waiting for a stream gives up once `cancel` (when given) is raised.
+    tintscribe::Error SetPictureFromFile(
+        const QString& path, QString* detail = nullptr, const CancelSignal* cancel = nullptr);
     // The same for a file or stream already open, standard input among them.
     tintscribe::Error SetPictureFromInput(InputFile& input, QString* detail = nullptr);
     // The same for a picture file's bytes held in memory.

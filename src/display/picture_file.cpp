@@ -541,12 +541,18 @@ Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail)
     auto readTo = [&](qint64 size) {
         if (bytes.size() >= size)
             return true;
-        if (input.ReadUpTo(bytes, size - 1, &why) == InputFile::ReadEnd::Failed) {
-            if (detail)
-                *detail = why;
-            return false;
+        switch (input.ReadUpTo(bytes, size - 1, &why)) {
+        case InputFile::ReadEnd::Failed:
+            break;
+        case InputFile::ReadEnd::Abandoned:
+            why = QStringLiteral("the reading was abandoned");
+            break;
+        default:
+            return true;
         }
-        return true;
+        if (detail)
+            *detail = why;
+        return false;
     };
     auto tooLarge = [&] {
         return Fail(detail, Error::FileTooLarge,

@@ -37,6 +37,7 @@ inline constexpr qint64 kMaxStreamBytes
 // kMaxStreamBytes + 1), as far as its own headers say it goes: a bitmap to the end of its
 // pixels, a PNG to its end chunk, and never past kMaxStreamBytes. A stream that is neither BMP
 // nor PNG stops after its first bytes, which are all the canvas needs to refuse it.
+// A reading abandoned through the input's cancel signal fails as unreadable.
 tintscribe::Error ReadStream(InputFile& input, StreamBytes& bytes, QString* detail);
 
 // A stretch of a file: `size` bytes from `at`.

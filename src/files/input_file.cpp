@@ -1,5 +1,6 @@
 #include "input_file.h"
 
+#include "cancel_signal.h"
 #include "hugepages.h"
 #include "standard_streams.h"
 #include "system_error.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +54,9 @@ StreamBytes::~StreamBytes()
         munmap(mData, static_cast<std::size_t>(mCapacity));
 }
 
-bool InputFile::Open(const QString& path, QString* detail)
+bool InputFile::Open(const QString& path, QString* detail, const CancelSignal* cancel)
 {
+    mCancel = cancel;
     int fd = -1;
     if (path == QLatin1String("-")) {
         if (StandardStreams::WasClosed(STDIN_FILENO)) {
@@ -63,9 +66,10 @@ bool InputFile::Open(const QString& path, QString* detail)
         fd = STDIN_FILENO;
     } else {
         const QByteArray name = QFile::encodeName(path);
-        // A FIFO opens once a writer is there, as for any program that reads one.
+        // Not blocking: a FIFO opens at once, writer or not (its reads wait for the writer,
+        // abandonably), where a blocking open would wait for a writer beyond anyone's reach.
         do
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             *detail = errno == ENOENT ? QStringLiteral("no such file") : SystemError(errno);
@@ -86,6 +90,10 @@ bool InputFile::Open(const QString& path, QString* detail)
         return false;
     }
     mKind = fd == STDIN_FILENO ? Kind::StandardInput : KindOf(info.st_mode);
+    // Files and block devices read as files do; streams stay non-blocking, each read waiting in
+    // poll() first.
+    if (fd != STDIN_FILENO && !IsStream())
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     mSize = mKind == Kind::RegularFile ? static_cast<qint64>(info.st_size) : 0;
     const auto handling
         = fd == STDIN_FILENO ? QFileDevice::DontCloseHandle : QFileDevice::AutoCloseHandle;
@@ -127,9 +135,13 @@ InputFile::ReadEnd InputFile::ReadUpTo(StreamBytes& bytes, qint64 limit, QString
     while (bytes.size() <= limit) {
         const qint64 at = bytes.size();
         const qint64 want = std::min(kPiece, limit + 1 - at);
-        const qint64 got = mFile.read(bytes.data() + at, want);
+        const qint64 got = IsStream() ? ReadStream(bytes.data() + at, want, detail)
+                                      : mFile.read(bytes.data() + at, want);
+        if (got == -2)
+            return ReadEnd::Abandoned;
         if (got < 0) {
-            *detail = mFile.errorString();
+            if (!IsStream())
+                *detail = mFile.errorString();
             return ReadEnd::Failed;
         }
         bytes.resize(at + got);
@@ -139,4 +151,39 @@ InputFile::ReadEnd InputFile::ReadUpTo(StreamBytes& bytes, qint64 limit, QString
             return ReadEnd::Stopped;
     }
     return ReadEnd::OverLimit;
+}
+
+qint64 InputFile::ReadStream(char* data, qint64 size, QString* detail)
+{
+    const int fd = mFile.handle();
+    const int cancelFd = mCancel ? mCancel->Descriptor() : -1;
+    for (;;) {
+        if (mCancel && mCancel->IsRaised())
+            return -2;
+        // Until a writer has come, a FIFO shows nothing here (Linux holds back the hang-up of a
+        // FIFO opened without one), so this waits for the writer as a blocking open would.
+        pollfd watched[2] = { { fd, POLLIN, 0 }, { cancelFd, POLLIN, 0 } };
+        // Without a descriptor to watch, the signal is looked at every few milliseconds.
+        const int timeout = mCancel && cancelFd < 0 ? 10 : -1;
+        const int ready = ::poll(watched, cancelFd >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR) {
+            *detail = SystemError(errno);
+            return -1;
+        }
+        if (ready <= 0)
+            continue;
+        if (watched[1].revents != 0)
+            return -2;
+        if (watched[0].revents & POLLNVAL) {
+            *detail = SystemError(EBADF);
+            return -1;
+        }
+        const ssize_t got = ::read(fd, data, static_cast<std::size_t>(size));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            *detail = SystemError(errno);
+            return -1;
+        }
+    }
 }

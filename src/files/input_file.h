@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class CancelSignal;
+
 // Bytes read from a stream, held in one stretch of address space reserved up to a capacity and
 // backed by memory only as far as it is filled (in huge pages where the system has them), so it
 // grows without being copied and a large stream costs no more than its bytes.
@@ -38,13 +40,18 @@ private:
 // A regular file's size is its length. Anything else (a pipe, a FIFO, a character device such as
 // /dev/zero, a socket, standard input) is a stream: read from where it stands to its end, never
 // sized up front, and never further than the reader's limit. No input is read without a bound.
+//
+// Opening never waits: a FIFO opens at once, and its reading waits for a writer and its bytes.
+// Every wait for a stream watches a cancel signal when one is given, and gives up once it is
+// raised.
 class InputFile {
 public:
     enum class Kind { RegularFile, StandardInput, Fifo, CharacterDevice, BlockDevice, Socket };
 
     // "-" stands for standard input. False when the path cannot be opened; `detail` then says why
-    // ("no such file", "it is a folder", or the system's words).
-    bool Open(const QString& path, QString* detail);
+    // ("no such file", "it is a folder", or the system's words). `cancel`, when given, must
+    // outlive the reading.
+    bool Open(const QString& path, QString* detail, const CancelSignal* cancel = nullptr);
 
     Kind kind() const { return mKind; }
     bool IsStream() const { return mKind != Kind::RegularFile; }
@@ -61,6 +68,7 @@ public:
         OverLimit, // `bytes` holds more than the limit: the byte past it is there, no more
         Stopped, // `keepGoing` said to stop
         Failed, // a read failed; `detail` says why
+        Abandoned, // the cancel signal was raised while the reading waited
     };
     // Reads on, appending to `bytes`, until the input ends or `bytes` holds limit + 1 bytes (which
     // must fit its capacity). `keepGoing`, when given, sees each new piece as it arrives and can
@@ -69,7 +77,12 @@ public:
         const std::function<bool(QByteArrayView piece)>& keepGoing = {});
 
 private:
+    // Reads what a stream has, waiting for it first: the bytes read, 0 at its end, -1 when the
+    // read failed (`detail` says why) or -2 when the wait was abandoned.
+    qint64 ReadStream(char* data, qint64 size, QString* detail);
+
     QFile mFile;
+    const CancelSignal* mCancel = nullptr;
     Kind mKind = Kind::RegularFile;
     qint64 mSize = 0;
 };

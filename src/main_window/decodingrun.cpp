@@ -12,7 +12,7 @@
 
 #include <QImage>
 
-#include <future>
+#include <utility>
 
 using namespace tintscribe;
 
@@ -37,13 +37,14 @@ struct Prepared {
 };
 
 // Loads the picture and finds its reading. Runs on a worker thread: it touches nothing of the
-// window, only a canvas of its own.
-Prepared Prepare(const QString& path, const std::optional<QByteArray>& bytes)
+// window, only a canvas of its own; waiting for a stream, it gives up once `cancel` is raised.
+Prepared Prepare(
+    const QString& path, const std::optional<QByteArray>& bytes, const CancelSignal& cancel)
 {
     Prepared prepared;
     Canvas loaded;
     prepared.error = bytes ? loaded.SetPictureFromData(*bytes, &prepared.detail)
-                           : loaded.SetPictureFromFile(path, &prepared.detail);
+                           : loaded.SetPictureFromFile(path, &prepared.detail, &cancel);
     if (prepared.error != Error::None)
         return prepared;
     prepared.found = FindReading(loaded);
@@ -67,20 +68,23 @@ void DecodingRun::Run()
     const QString caption = w.Caption();
 
     // Everything that can fail is found before the window changes: the picture, its header and
-    // its count. A large picture takes a while to read, so that happens on a worker thread
-    // while events run here every frame: Esc is answered, and closing the window closes it.
-    auto preparing = std::async(std::launch::async, [this] { return Prepare(mPath, mBytes); });
+    // its count. A large picture takes a while to read (a FIFO may never give one), so that
+    // happens on a worker thread while events run here every frame: Esc is answered, and a
+    // confirmed stop or a closed window ends the run at once, leaving the worker behind. The
+    // worker owns what it reads.
+    Background::Task<Prepared> preparing(
+        [path = mPath, bytes = std::exchange(mBytes, std::nullopt)](
+            const CancelSignal& cancel) { return Prepare(path, bytes, cancel); });
     const Background::End waited
-        = Background::Wait(w, preparing, QStringLiteral("0% decoded"));
+        = Background::Wait(w, preparing, QStringLiteral("0% decoded"), Background::OnStop::Abandon);
     if (waited == Background::End::Closed)
         return;
-    Prepared prepared = preparing.get();
-    mBytes.reset(); // the picture holds them now
     if (waited == Background::End::Stopped) {
         // Nothing has changed yet: the window and the earlier picture stay as they were.
         w.EndRun(caption, false);
         return;
     }
+    Prepared prepared = preparing.Take();
     if (prepared.error != Error::None) {
         w.FailRun(Subject(), Phrase(prepared.error), prepared.detail);
         return;

@@ -157,6 +157,7 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
         tooLarge(QStringLiteral("more than %1").arg(tintscribe::kMaxTextBytes));
         return;
     case InputFile::ReadEnd::Failed:
+    case InputFile::ReadEnd::Abandoned: // not given a cancel signal
         ShowFailure(path, QStringLiteral("cannot be read"), detail);
         return;
     }

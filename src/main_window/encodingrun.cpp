@@ -8,7 +8,6 @@
 #include "runwindow.h"
 
 #include <algorithm>
-#include <future>
 #include <optional>
 #include <span>
 
@@ -44,14 +43,14 @@ void EncodingRun::Run()
     // thread while events run, so Esc is answered meanwhile.
     const auto side = static_cast<int>(std::clamp<std::int64_t>(
         BlockEncoder::PictureSidePixels(length, input->resolution), 0, kMaxPictureSide));
-    const auto launch = std::int64_t { side } * side > kClearedWithoutThread
-        ? std::launch::async
-        : std::launch::deferred;
-    auto clearing = std::async(launch, [side] { return Canvas::WhitePicture(side, side); });
-    const Background::End waited = Background::Wait(w, clearing, QStringLiteral("0% done"));
+    Background::Task<QImage> clearing(
+        [side](const CancelSignal&) { return Canvas::WhitePicture(side, side); },
+        std::int64_t { side } * side > kClearedWithoutThread);
+    const Background::End waited
+        = Background::Wait(w, clearing, QStringLiteral("0% done"), Background::OnStop::Finish);
     if (waited == Background::End::Closed)
         return;
-    canvas.SetPicture(clearing.get());
+    canvas.SetPicture(clearing.Take());
     if (!w.PassEvents())
         return;
 

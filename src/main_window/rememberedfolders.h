@@ -3,7 +3,9 @@
 #include <QString>
 
 // The folders that Load! and Save! last chose a file in, kept for each user between runs of the
-// program (QSettings: on Linux ~/.config/Tintscribe/Tintscribe.conf), one for each command.
+// program (QSettings: on Linux ~/.config/Tintscribe/Tintscribe.conf), one for each command. A
+// settings file that is no regular file (a FIFO, a device, a folder) is neither read nor written:
+// the dialogs then open in the current folder.
 namespace RememberedFolders {
 
 enum class Command { Load, Save };

@@ -1,3 +1,4 @@
+#include "cancel_signal.h"
 #include "canvas.h"
 #include "file_nodes.h"
 #include "picture_files.h"
@@ -9,7 +10,12 @@
 #include <QtTest>
 
 #include <optional>
+#include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace tintscribe;
 using namespace FileNodes;
@@ -61,6 +67,8 @@ private slots:
     void runLengthBitmapsLoadExactly();
     void streamsAreReadAsFarAsThePictureGoes_data();
     void streamsAreReadAsFarAsThePictureGoes();
+    void fifoWaitsGiveUpWhenCancelled_data();
+    void fifoWaitsGiveUpWhenCancelled();
     void savesIntoWhatIsThere_data();
     void savesIntoWhatIsThere();
 
@@ -626,6 +634,68 @@ void TestCanvas::streamsAreReadAsFarAsThePictureGoes()
         QCOMPARE(fromMemory.SetPictureFromData(bytes), Error::None);
         QCOMPARE(canvas.Image(), fromMemory.Image());
     }
+}
+
+void TestCanvas::fifoWaitsGiveUpWhenCancelled_data()
+{
+    QTest::addColumn<bool>("writer"); // a writer that gives half a picture, then stalls
+    QTest::addColumn<bool>("before"); // the signal raised before the reading starts
+    QTest::newRow("no writer, raised before") << false << true;
+    QTest::newRow("no writer, raised while waiting") << false << false;
+    QTest::newRow("writer stalls, raised while waiting") << true << false;
+}
+
+// A FIFO waits for its writer and then for its bytes, for as long as they take; a raised cancel
+// signal ends that wait at once, as a failed reading that leaves the canvas as it was. (A
+// blocking open waited for a writer beyond anyone's reach.)
+void TestCanvas::fifoWaitsGiveUpWhenCancelled()
+{
+    QFETCH(bool, writer);
+    QFETCH(bool, before);
+    const QString path = mDir.filePath(QStringLiteral("waiting.bmp"));
+    QFile::remove(path);
+    QVERIFY(MakeFifo(path));
+    const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+    int held = -1;
+    if (writer) {
+        // Both ends: half a picture waits in the FIFO, and the writing end stays open.
+        held = open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        const QByteArray half
+            = PictureFiles::Bitmap(PictureFiles::BlockPicture(QByteArray(3000, 'h'), 2, 0))
+                  .left(4096);
+        QCOMPARE(write(held, half.constData(), half.size()), ssize_t(half.size()));
+    }
+    const auto closeHeld = qScopeGuard([held] {
+        if (held >= 0)
+            close(held);
+    });
+
+    CancelSignal cancel;
+    if (before)
+        cancel.Raise();
+    // Raised once the reader has taken what the FIFO holds (when it has a writer), or a moment
+    // after the reading began.
+    std::thread raiser;
+    if (!before) {
+        raiser = std::thread([&cancel, held] {
+            int unread = 1;
+            while (held >= 0 && ioctl(held, FIONREAD, &unread) == 0 && unread > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            cancel.Raise();
+        });
+    }
+    const auto joinRaiser = qScopeGuard([&raiser] {
+        if (raiser.joinable())
+            raiser.join();
+    });
+    Canvas canvas;
+    const QImage image = canvas.Image();
+    QString said;
+    QCOMPARE(canvas.SetPictureFromFile(path, &said, &cancel), Error::CannotRead);
+    QCOMPARE(said, QStringLiteral("the reading was abandoned"));
+    QCOMPARE(canvas.Image(), image);
 }
 
 void TestCanvas::savesIntoWhatIsThere_data()

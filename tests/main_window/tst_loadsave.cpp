@@ -34,6 +34,8 @@ private slots:
     void saveIntoDeviceOrFifo_data();
     void saveIntoDeviceOrFifo();
     void loadOffersPng();
+    void settingsFileThatIsNoFile_data();
+    void settingsFileThatIsNoFile();
 
 private:
     void Generate(const QString& text, int resolution = 1, int offset = 0);
@@ -307,6 +309,88 @@ void TestLoadSave::saveIntoDeviceOrFifo()
             mWindow->Preview()->canvas().Image().convertToFormat(QImage::Format_RGB32));
     }
     QVERIFY(mWindow->cmdSave->isEnabled());
+    QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestLoadSave::settingsFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("kind"); // as the message says it
+    QTest::newRow("FIFO") << "FIFO"
+                          << "a FIFO";
+    QTest::newRow("symlink to a FIFO") << "symlink to a FIFO"
+                                       << "a symlink to a FIFO";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("socket") << "socket"
+                            << "a socket";
+    QTest::newRow("null device") << "null device"
+                                 << "a character device";
+}
+
+// A settings file that is no regular file is neither read nor written: Load! goes on as with no
+// settings at all (the dialog in the current folder, nothing remembered), the file stays what it
+// was, and one line on standard error says why. A FIFO there froze the window in Load!.
+void TestLoadSave::settingsFileThatIsNoFile()
+{
+    using namespace FileNodes;
+    QFETCH(QString, node);
+    QFETCH(QString, kind);
+    const QString folder = mSettings.Path() + QStringLiteral("/Tintscribe");
+    QVERIFY(QDir().mkpath(folder));
+    const QString settings = folder + QStringLiteral("/Tintscribe.conf");
+    const bool linked = node.startsWith(QLatin1String("symlink"));
+    const QString made = linked ? folder + QStringLiteral("/elsewhere") : settings;
+    const auto remove = qScopeGuard([&] {
+        QFile::remove(settings);
+        QFile::remove(made);
+        QDir().rmdir(made);
+    });
+    QFile::remove(settings); // what earlier tests remembered
+    std::optional<Socket> socket;
+    if (node.endsWith(QLatin1String("FIFO"))) {
+        QVERIFY(MakeFifo(made));
+    } else if (node == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(made));
+    } else if (node == QLatin1String("socket")) {
+        socket.emplace(made);
+        QVERIFY(socket->IsOpen());
+    } else if (!MakeDevice(made, kNull)) {
+        QSKIP("only root can make a device node");
+    }
+    if (linked)
+        QVERIFY(QFile::link(made, settings));
+    const mode_t type = TypeOf(settings);
+
+    const QString pictureFolder = mDir.filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictureFolder));
+    const QString path = pictureFolder + QStringLiteral("/aside.bmp");
+    QVERIFY(MakePicture("settings aside", 2, 1).save(path, "BMP"));
+    const QString current = QDir::current().absolutePath();
+
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^Tintscribe: the settings file .%1. is %2, not a "
+                           "regular file")
+                .arg(QRegularExpression::escape(settings), QRegularExpression::escape(kind))));
+    QString opened;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        TypeAndAccept(d, path);
+    });
+    mWindow->cmdLoad->click();
+    QCOMPARE(mWindow->InputText(), QStringLiteral("settings aside"));
+    QCOMPARE(opened, current);
+    QCOMPARE(TypeOf(settings), type);
+
+    // Nothing was remembered: the next dialog opens in the current folder again.
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        Reject(d);
+    });
+    mWindow->cmdLoad->click();
+    QCOMPARE(opened, current);
+    QCOMPARE(TypeOf(settings), type);
     QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 }
 

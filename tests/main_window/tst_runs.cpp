@@ -1,3 +1,4 @@
+#include "background.h"
 #include "block_picture.h"
 #include "file_nodes.h"
 #include "frmmain.h"
@@ -13,6 +14,10 @@
 #include <QtTest>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace tintscribe;
 
@@ -47,6 +52,8 @@ private slots:
     void escapeWhileThePictureIsRead_data();
     void escapeWhileThePictureIsRead();
     void closingWhileThePictureIsReadEndsQuietly();
+    void abandonedWhileAFifoKeepsThePicture_data();
+    void abandonedWhileAFifoKeepsThePicture();
 
 private:
     // Generates with the given settings; the picture stays in the preview.
@@ -640,8 +647,8 @@ void TestRuns::escapeWhileThePictureIsRead()
     VerifyIdle();
 }
 
-// Closing the window while the picture is read ends the run once the reading ends, without a
-// word.
+// Closing the window while the picture is read ends the run at once, without a word, whatever
+// the FIFO gives afterwards.
 void TestRuns::closingWhileThePictureIsReadEndsQuietly()
 {
     const QString fifo = mDir.filePath(QStringLiteral("never.bmp"));
@@ -660,6 +667,103 @@ void TestRuns::closingWhileThePictureIsReadEndsQuietly()
     QVERIFY(writer);
     QVERIFY(!mWindow->isVisible());
     QVERIFY(watcher.texts.isEmpty());
+}
+
+void TestRuns::abandonedWhileAFifoKeepsThePicture_data()
+{
+    QTest::addColumn<bool>("writer"); // a writer that gives part of the picture, then stalls
+    QTest::addColumn<bool>("close"); // the window closed rather than Esc and Yes
+    QTest::addColumn<bool>("startUp"); // the FIFO named on the command line
+    QTest::newRow("no writer, stopped") << false << false << false;
+    QTest::newRow("no writer, closed") << false << true << false;
+    QTest::newRow("no writer, closed at start-up") << false << true << true;
+    QTest::newRow("writer stalls mid-picture, stopped") << true << false << false;
+    QTest::newRow("writer stalls mid-picture, closed") << true << true << false;
+}
+
+// A FIFO that never gives the whole picture (no writer comes, or one stalls halfway) cannot
+// hold the window: Esc and Yes end the run with everything as it was, the earlier picture in
+// the preview; closing the window ends the run without a word. Either way the worker that
+// waited on the FIFO ends too, so nothing keeps the program alive.
+void TestRuns::abandonedWhileAFifoKeepsThePicture()
+{
+    QFETCH(bool, writer);
+    QFETCH(bool, close);
+    QFETCH(bool, startUp);
+    const QString fifo = mDir.filePath(QStringLiteral("kept.bmp"));
+    QFile::remove(fifo);
+    QVERIFY(FileNodes::MakeFifo(fifo));
+    // Both ends at once: the half picture waits in the FIFO, and the writing end stays open.
+    int held = -1;
+    if (writer) {
+        held = open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        const QString written
+            = WritePicture(MakePicture(QByteArray(3000, 'h'), 2, 0), QStringLiteral("half.bmp"));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray half = file.readAll().left(4096);
+        QCOMPARE(write(held, half.constData(), half.size()), ssize_t(half.size()));
+    }
+    const auto closeHeld = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
+    // What the worker has not read yet of the half picture.
+    auto unread = [held] {
+        int bytes = 0;
+        return held < 0 || ioctl(held, FIONREAD, &bytes) != 0 ? 0 : bytes;
+    };
+
+    std::unique_ptr<frmMain> fresh;
+    frmMain* w = mWindow;
+    if (startUp) {
+        fresh = std::make_unique<frmMain>();
+        w = fresh.get();
+    } else {
+        mWindow->show();
+        Generate(QStringLiteral("keep me"), 5, 6);
+    }
+    const QImage earlier = w->HasPreview() ? w->Preview()->canvas().Image() : QImage();
+
+    MessageBoxAnswerer watcher(QMessageBox::Yes);
+    bool acted = false;
+    watcher.onPoll = [&] {
+        // Once the worker waits for the rest (or for a writer at all).
+        if (acted || !w->IsBusy() || QApplication::activeModalWidget() || unread() != 0)
+            return;
+        acted = true;
+        if (close) {
+            w->close();
+        } else {
+            w->showNormal();
+            w->activateWindow();
+            QTest::keyClick(w->txtInput, Qt::Key_Escape);
+        }
+    };
+    QSignalSpy finished(w, &frmMain::RunFinished);
+    if (startUp)
+        w->Form_Load(fifo);
+    else
+        w->DecodePicture(fifo);
+    QVERIFY(acted);
+    if (close) {
+        QVERIFY(!w->isVisible());
+        QVERIFY(watcher.texts.isEmpty());
+    } else {
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(watcher.texts,
+            QStringList { QStringLiteral("Really stop processing?  The picture is 0% decoded.") });
+        QCOMPARE(w->InputText(), QStringLiteral("keep me"));
+        QCOMPARE(w->txtResolution->text(), QStringLiteral("5"));
+        QCOMPARE(w->txtOffset->text(), QStringLiteral("6"));
+        QCOMPARE(w->Preview()->canvas().Image(), earlier);
+        QVERIFY(w->Preview()->isVisible());
+        QVERIFY(w->cmdSave->isEnabled());
+        VerifyIdle();
+    }
+    // The worker gave up its wait too, with the writing end still open.
+    QTRY_COMPARE_WITH_TIMEOUT(Background::Running(), 0, 20000);
 }
 
 QTEST_MAIN(TestRuns)
