@@ -41,7 +41,14 @@ bool DeclaresHugePicture(const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format == PictureFile::Format::Bmp ? "bmp" : "png");
+    // The size as the canvas's reader sees it: only after our own checks, and only through the
+    // chunks it is given (a text chunk that claims a gigabyte would otherwise be read here).
+    PictureFile::Spans given;
+    if (PictureFile::Check(buffer, format, &given, nullptr) != Error::None)
+        return false;
+    PictureFile::SpanDevice view(buffer, std::move(given));
+    view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QImageReader reader(&view, format == PictureFile::Format::Bmp ? "bmp" : "png");
     reader.setAutoDetectImageFormat(false);
     QSize size = reader.size();
     size.setHeight(std::abs(size.height()));
