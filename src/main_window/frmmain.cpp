@@ -15,6 +15,7 @@
 #include "text_codec.h"
 #include "textbytecounter.h"
 #include "twips.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,9 +30,6 @@
 #include <QTimer>
 
 namespace {
-
-// How long after a run the window manager may still be carrying out what the run asked of it.
-constexpr std::chrono::milliseconds kSettling(2000);
 
 // A small block picture of our own: a header block, data blocks and fill (packaging/icons, the
 // same files the icon theme gets).
@@ -144,9 +142,7 @@ void frmMain::BuildControls()
     cmdLoad = button("cmdLoad", QStringLiteral("Load!"), 6000,
         QStringLiteral("Load and decode an encoded picture"));
 
-    mPlacing = new QTimer(this);
-    mPlacing->setInterval(50);
-    connect(mPlacing, &QTimer::timeout, this, &frmMain::PlacePreview);
+    mPlacement = new WindowPlacement(*this, [this] { return !mBusy && !mClosing; });
 
     tmrAddTime = new QTimer(this);
     tmrAddTime->setObjectName(QStringLiteral("tmrAddTime"));
@@ -522,6 +518,7 @@ bool frmMain::BeginRun()
         return false;
     mBusy = true;
     mStopRequested = false;
+    mPlacement->RunBegun();
     return true;
 }
 
@@ -534,6 +531,7 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
     tmrAddTime->stop();
     unsetCursor();
     mBusy = false;
+    mPlacement->RunEnded();
     if (mTextToOffer) {
         const std::string text = std::move(*mTextToOffer);
         mTextToOffer.reset();
@@ -550,6 +548,7 @@ void frmMain::FailRun(const QString& source, const QString& what, const QString&
     ShowWorkingButtons(false);
     tmrAddTime->stop();
     unsetCursor();
+    mPlacement->RunEnded();
     ShowFailureOf(source, what, detail);
     mBusy = false;
     emit RunFinished();
@@ -562,12 +561,10 @@ void frmMain::ShowBusyPointer()
 
 void frmMain::ShowWorking()
 {
-    // Wayland lets a program minimize its window but never bring it back (only the user can):
-    // there the window stays as it is while the run works, its caption showing the progress.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        showMinimized();
     mStopRequested = false;
     ShowWorkingButtons(true);
+    // Minimized once the run has lasted a moment, so that its progress shows in the task bar.
+    mPlacement->RunWorking();
 }
 
 QString frmMain::Caption() const
@@ -582,12 +579,14 @@ void frmMain::SetCaption(const QString& caption)
 
 bool frmMain::PassEvents()
 {
+    mPlacement->RunPassing();
     QCoreApplication::processEvents();
     return !mClosing;
 }
 
 RunWindow::StopAnswer frmMain::ConfirmStop(const QString& done)
 {
+    mPlacement->RunAsked();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
         QStringLiteral("Really stop processing?  The picture is %1.").arg(done),
         QMessageBox::Yes | QMessageBox::No, this);
@@ -614,55 +613,15 @@ Canvas& frmMain::NewPreviewCanvas()
     return Preview()->canvas();
 }
 
-void frmMain::ShowPreviewBeside()
-{
-    Preview()->show();
-    // The window manager frames the preview and puts our window back at its own pace; until it
-    // has, neither frame is where it ends up. For the next moments the preview is placed again
-    // whenever it is off (unless it is being dragged).
-    mPlacePreview.setRemainingTime(kSettling);
-    PlacePreview();
-    mPlacing->start();
-}
+void frmMain::ShowPreviewBeside() { mPlacement->ShowPreviewBeside(*Preview()); }
 
-void frmMain::PlacePreview()
-{
-    if (mPlacePreview.hasExpired())
-        mPlacing->stop();
-    if (!mPreview || !mPreview->isVisible() || mPreview->mDragging)
-        return;
-    const QRect main = frameGeometry();
-    const QPoint wanted(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
-    if (mPreview->frameGeometry().topLeft() != wanted)
-        mPreview->move(wanted);
-}
-
-void frmMain::ShowInFront()
-{
-    // A window manager carries out requests at its own pace: the minimize asked at the start of
-    // a short run may come after this restore. A minimize reported in the next moments is that
-    // one, and is undone.
-    mKeepInFront.setRemainingTime(kSettling);
-    BackInFront();
-}
-
-void frmMain::BackInFront()
-{
-    showNormal();
-    raise();
-    activateWindow();
-}
+void frmMain::ShowInFront() { mPlacement->ShowInFront(); }
 
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || mBusy || mClosing
-        || mKeepInFront.hasExpired())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        if (isMinimized() && !mBusy && !mClosing)
-            BackInFront();
-    });
+    if (event->type() == QEvent::WindowStateChange && mPlacement)
+        mPlacement->WindowStateChanged();
 }
 
 std::optional<RunWindow::EncodingInput> frmMain::TakeEncodingInput()
