@@ -542,7 +542,8 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
 
 void frmMain::FailRun(const QString& source, const QString& what, const QString& detail)
 {
-    DiscardPreview();
+    // The earlier preview stays, with its picture and Save!: a picture made and not yet saved
+    // is not lost because the next one could not be read.
     if (isMinimized())
         showNormal();
     ShowWorkingButtons(false);

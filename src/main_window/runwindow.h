@@ -45,7 +45,8 @@ public:
     // the seconds counter stopped, the default pointer; Save! on when a picture was made or
     // loaded. The window is free again.
     virtual void EndRun(const QString& caption, bool pictureShown) = 0;
-    // A run that could not start its work: the preview discarded, the window back to idle, and
+    // A run that could not start its work: the window back to idle, the earlier preview, its
+    // picture and Save! as they were, and
     // a message "`source` `what`." (the source as "The file “name.bmp”" or "The pasted
     // picture"). The text and settings are as they were.
     virtual void FailRun(const QString& source, const QString& what, const QString& detail) = 0;

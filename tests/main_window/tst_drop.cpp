@@ -1,4 +1,5 @@
 #include "frmmain.h"
+#include "frmpreview.h"
 #include "inputbox.h"
 #include "window_driver.h"
 
@@ -39,6 +40,7 @@ private slots:
     void tooLargeTextFileEndsInMessage();
     void damagedPictureEndsInLoadMessage();
     void dropsRefusedWhileBusy();
+    void damagedPictureKeepsThePreview();
 
 private:
     QWidget* TargetWidget(Target target) const;
@@ -357,6 +359,26 @@ void TestDrop::damagedPictureEndsInLoadMessage()
     QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("1"));
     QVERIFY(!mWindow->IsBusy());
     QVERIFY(mWindow->cmdLoad->isVisible());
+}
+
+// A picture made and not saved yet outlives a dropped picture that cannot be read.
+void TestDrop::damagedPictureKeepsThePreview()
+{
+    mWindow->txtInput->setPlainText(QStringLiteral("made, not saved"));
+    mWindow->cmdGenerate->click();
+    QVERIFY(mWindow->HasPreview());
+    const QImage made = mWindow->Preview()->canvas().Image();
+    const QString path = WriteFile(QStringLiteral("damaged.bmp"), "BM but nothing more");
+    MessageBoxAnswerer answerer;
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    const auto data = Files({ path });
+    QVERIFY2(Drag(mWindow, *data), "a file named .bmp goes to the decoder");
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(answerer.texts.size(), 1);
+    QVERIFY(mWindow->HasPreview());
+    QVERIFY(mWindow->Preview()->isVisible());
+    QCOMPARE(mWindow->Preview()->canvas().Image(), made);
+    QVERIFY(mWindow->cmdSave->isEnabled());
 }
 
 void TestDrop::dropsRefusedWhileBusy()

@@ -48,6 +48,8 @@ private slots:
     void escapeWhileThePictureIsRead_data();
     void escapeWhileThePictureIsRead();
     void closingWhileThePictureIsReadEndsQuietly();
+    void failedRunKeepsThePreview_data();
+    void failedRunKeepsThePreview();
     void previewFitsTheScreen_data();
     void previewFitsTheScreen();
     void previewStaysOnTheScreen_data();
@@ -670,6 +672,68 @@ void TestRuns::closingWhileThePictureIsReadEndsQuietly()
     QVERIFY(writer);
     QVERIFY(!mWindow->isVisible());
     QVERIFY(watcher.texts.isEmpty());
+}
+
+namespace {
+
+// A picture with no block picture in it.
+QByteArray WhitePng()
+{
+    QImage white(30, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return PictureFiles::Png(white);
+}
+
+} // namespace
+
+void TestRuns::failedRunKeepsThePreview_data()
+{
+    QTest::addColumn<bool>("pasted"); // the bytes come from the clipboard, not a file
+    QTest::addColumn<QByteArray>("contents"); // null: no such file
+    QTest::newRow("Load! of a missing file") << false << QByteArray();
+    QTest::newRow("Load! of a text") << false << QByteArray("just some words\n");
+    QTest::newRow("Load! of a white picture")
+        << false << WhitePng();
+    QTest::newRow("pasted bytes that are no picture") << true << QByteArray("no picture");
+    QTest::newRow("pasted white picture")
+        << true << WhitePng();
+}
+
+// A picture made and not yet saved is not lost because the next Load! or paste fails: the
+// preview, its picture and Save! stay as they were.
+void TestRuns::failedRunKeepsThePreview()
+{
+    QFETCH(bool, pasted);
+    QFETCH(QByteArray, contents);
+    mWindow->show();
+    Generate(QStringLiteral("not saved yet"), 4, 2);
+    frmPreview* preview = mWindow->Preview();
+    const QImage made = preview->canvas().Image();
+    QVERIFY(preview->isVisible());
+    QVERIFY(mWindow->cmdSave->isEnabled());
+
+    MessageBoxAnswerer watcher;
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    if (pasted) {
+        mWindow->DecodePictureData(contents, QStringLiteral("The pasted picture"));
+    } else {
+        const QString path = mDir.filePath(QStringLiteral("failing.png"));
+        if (!contents.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+        }
+        mWindow->DecodePicture(path);
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(watcher.texts.size(), 1);
+    QCOMPARE(mWindow->Preview(), preview);
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->canvas().Image(), made);
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    const QString saved = SavePicture(QStringLiteral("kept.bmp"));
+    QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB32), made);
+    VerifyIdle();
 }
 
 void TestRuns::previewFitsTheScreen_data()
