@@ -159,6 +159,24 @@ void frmMain::BuildControls()
     connect(txtResolution, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
     connect(txtOffset, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
     // Esc asks to stop a run, also while it prepares its work before STOP! is shown.
+    // The keys every program has: open (Load!), save (Save!) and quit, each while its button
+    // would take a click.
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (!mBusy && cmdLoad->isVisible() && cmdLoad->isEnabled())
+            cmdLoad->click();
+    });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (!mBusy && cmdSave->isVisible() && cmdSave->isEnabled())
+            cmdSave->click();
+    });
+    // Where the platform names no quit key, Ctrl+Q as on most desktops.
+    auto* quit = new QShortcut(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()
+            ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+            : QKeySequence(QKeySequence::Quit),
+        this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (mBusy)
@@ -376,8 +394,9 @@ void frmMain::tmrAddTime_Timer() { mSeconds += 1; }
 
 namespace {
 
-// The file types Load! and Save! offer. The bitmap filter comes first and is the default; the
-// loader also reads PNG pictures, and Save! writes one for a name that ends in .png.
+// The file types Load! and Save! offer. Load! offers every picture it reads first, then each
+// format alone and any file; the filter last chosen is the one shown next time. Save!'s bitmap
+// filter comes first and is the default; it writes PNG for a name that ends in .png.
 struct PictureFilters {
     BoundedArray<QString> names;
     BoundedArray<QString> types;
@@ -386,9 +405,12 @@ struct PictureFilters {
 PictureFilters LoadFilters()
 {
     return { BoundedArray<QString>(1,
-                 { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
-                     QStringLiteral("All Pictures (*.bmp *.png)") }),
-        BoundedArray<QString>(1, { QStringLiteral("*.bmp"), QStringLiteral("*.bmp;*.png") }) };
+                 { QStringLiteral("Tintscribe Pictures (*.bmp *.png)"),
+                     QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
+                     QStringLiteral("PNG Pictures (*.png)"), QStringLiteral("All Files (*)") }),
+        BoundedArray<QString>(1,
+            { QStringLiteral("*.bmp;*.png"), QStringLiteral("*.bmp"), QStringLiteral("*.png"),
+                QStringLiteral("*") }) };
 }
 
 PictureFilters SaveFilters()
@@ -444,11 +466,15 @@ void frmMain::cmdLoad_Click()
     mDialog->SetOSPHideReadOnly(true);
     mDialog->SetOSPPathMustExist(true);
     using RememberedFolders::Command;
+    const int filterCount = filters.names.UBound() - filters.names.LBound() + 1;
     mDialog->ShowOpen(this, QString(), RememberedFolders::FolderFor(Command::Load), filters.names,
-        filters.types, 1, QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
+        filters.types, static_cast<qint16>(RememberedFolders::FilterFor(Command::Load, filterCount)),
+        QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
     const QString path = mDialog->OSRPathFile();
     if (IsChosen(path)) {
         RememberedFolders::Remember(Command::Load, path);
+        RememberedFolders::RememberFilter(
+            Command::Load, static_cast<int>(mDialog->FileRecord().filterIndex));
         DecodePicture(path); // restores the pointer when it ends
     } else {
         unsetCursor();
