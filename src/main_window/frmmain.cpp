@@ -29,6 +29,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A small block picture of our own: a header block, data blocks and fill (packaging/icons, the
@@ -200,10 +202,13 @@ void frmMain::Form_Load(const QString& commandLine)
     setCursor(Qt::WaitCursor);
     mDialog = std::make_unique<CommonDialog>();
     txtInput_Change();
-    // Open centred on the screen.
+    // Open centred on the screen; on a screen too small for the window, its title bar (the
+    // top left) stays on it, so that it can be grabbed and closed.
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        const QPoint centred
+            = area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
+        move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
     }
     txtInput->setFocus();
     const QString path = PathFromCommandLine(commandLine);
