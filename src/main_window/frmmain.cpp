@@ -566,7 +566,16 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
     if (mTextToOffer) {
         const std::string text = std::move(*mTextToOffer);
         mTextToOffer.reset();
-        LargeText::OfferToSave(this, *mDialog, text);
+        const QString savedIn = LargeText::OfferToSave(this, *mDialog, text);
+        // The box stays empty: say where the text went.
+        if (!savedIn.isEmpty()) {
+            QMessageBox note(QMessageBox::Information, QStringLiteral("Tintscribe"),
+                QStringLiteral("The decoded text (%1 bytes) was saved in \u201c%2\u201d.")
+                    .arg(text.size())
+                    .arg(savedIn),
+                QMessageBox::Ok, this);
+            note.exec();
+        }
     }
     emit RunFinished();
 }
