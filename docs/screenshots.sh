@@ -84,7 +84,8 @@ read -r mx my mw mh <<<"$(client_area 'Tintscribe 1.1')"
 read -r px py pw ph <<<"$(client_area 'Encoded Image Preview')"
 frame_top=24 frame_side=4 # openbox's title bar and border, a little generously
 crop() { # x1 y1 x2 y2 of client areas -> the screen cut with their frames
-    local x1=$(($1 - frame_side)) y1=$(($2 - frame_top)) x2=$(($3 + frame_side)) y2=$(($4 + frame_side))
+    local x1=$(($1 - frame_side)) y1=$(($2 - frame_top))
+    local x2=$(($3 + frame_side)) y2=$(($4 + frame_side))
     ((x1 < 0)) && x1=0
     ((y1 < 0)) && y1=0
     convert "$out/screen-example.png" -crop "$((x2 - x1))x$((y2 - y1))+$x1+$y1" +repage "$5"

@@ -11,8 +11,9 @@ class QMimeData;
 
 // The preview: a fixed tool window that always fits its canvas `Picture1` and can be dragged by
 // the picture. It stays within the screen area it is given: a picture larger than that is shown
-// whole, scaled down for the display only, and a tiny one enlarged (see PictureBox). The main window makes a fresh one for every run; closing or discarding it throws
-// the picture away, which it announces with Unloaded().
+// whole, scaled down for the display only, and a tiny one enlarged (see PictureBox). The main
+// window makes a fresh one for every run; closing or discarding it throws the picture away,
+// which it announces with Unloaded().
 //
 // The picture goes out of it the usual ways: Ctrl+C or "Copy Picture" in its context menu puts
 // it on the clipboard, and a drag with Ctrl held, or one started after "Drag Picture Out" in the

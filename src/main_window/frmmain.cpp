@@ -345,20 +345,63 @@ void frmMain::FitWidth()
     setFixedWidth(needed);
 }
 
+namespace {
+
+// A box whose setting is wrong looks so: the platform's base colour tinted red, as desktops
+// mark an invalid entry; `invalid` is also its "invalid" property.
+void ShowInvalid(QLineEdit* box, bool invalid)
+{
+    if (box->property("invalid").toBool() == invalid)
+        return;
+    box->setProperty("invalid", invalid);
+    QPalette palette = box->parentWidget() ? box->parentWidget()->palette() : QPalette();
+    if (invalid) {
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        const QColor red(220, 40, 40);
+        const auto mix = [](int a, int b) { return (a * 3 + b) / 4; };
+        palette.setColor(QPalette::Base,
+            QColor(mix(base.red(), red.red()), mix(base.green(), red.green()),
+                mix(base.blue(), red.blue())));
+    }
+    box->setPalette(palette);
+}
+
+} // namespace
+
 void frmMain::CheckSettings()
 {
-    auto valid = [](const QString& text, int low, int high) {
-        return tintscribe::ToSetting(text.toStdString(), low, high).has_value();
-    };
-    bool enable = mLength > 0;
-    enable = enable
-        && valid(txtResolution->text(), tintscribe::kMinResolution, tintscribe::kMaxResolution);
-    enable = enable && valid(txtOffset->text(), tintscribe::kMinOffset, tintscribe::kMaxOffset);
+    using namespace tintscribe;
+    const std::string resolutionText = txtResolution->text().toStdString();
+    const bool resolutionValid
+        = ToSetting(resolutionText, kMinResolution, kMaxResolution).has_value();
+    const bool offsetValid
+        = ToSetting(txtOffset->text().toStdString(), kMinOffset, kMaxOffset).has_value();
     // Pictures stop at 16384 pixels a side.
-    enable = enable
-        && tintscribe::GetPictureSide(mLength, txtResolution->text().toStdString())
-            <= static_cast<double>(tintscribe::kMaxPictureSide);
-    cmdGenerate->setEnabled(enable);
+    const double side = GetPictureSide(mLength, resolutionText);
+    const bool fits = side <= static_cast<double>(kMaxPictureSide);
+
+    // Why Generate! is not offered, the first reason that holds; empty when it is.
+    QString why;
+    if (!resolutionValid)
+        why = QStringLiteral("The resolution must be a whole number from %1 to %2.")
+                  .arg(kMinResolution)
+                  .arg(kMaxResolution);
+    else if (!offsetValid)
+        why = QStringLiteral("The offset must be a whole number from %1 to %2.")
+                  .arg(kMinOffset)
+                  .arg(kMaxOffset);
+    else if (mLength <= 0)
+        why = QStringLiteral("Type or paste a text to make a picture of.");
+    else if (!fits)
+        why = QStringLiteral("The picture would be %1 x %1 pixels; the largest is %2 x %2. "
+                             "Choose a smaller resolution or a shorter text.")
+                  .arg(QString::fromStdString(FormatNumber(side)))
+                  .arg(kMaxPictureSide);
+    ShowInvalid(txtResolution, !resolutionValid || (mLength > 0 && !fits));
+    ShowInvalid(txtOffset, !offsetValid);
+    cmdGenerate->setEnabled(why.isEmpty());
+    cmdGenerate->setToolTip(why.isEmpty() ? QStringLiteral("Make an encoded picture")
+                                          : QStringLiteral("Generate! is off. %1").arg(why));
 }
 
 bool frmMain::PressDefaultButton()
@@ -473,7 +516,8 @@ void frmMain::cmdLoad_Click()
     using RememberedFolders::Command;
     const int filterCount = filters.names.UBound() - filters.names.LBound() + 1;
     mDialog->ShowOpen(this, QString(), RememberedFolders::FolderFor(Command::Load), filters.names,
-        filters.types, static_cast<qint16>(RememberedFolders::FilterFor(Command::Load, filterCount)),
+        filters.types,
+        static_cast<qint16>(RememberedFolders::FilterFor(Command::Load, filterCount)),
         QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
     const QString path = mDialog->OSRPathFile();
     if (IsChosen(path)) {

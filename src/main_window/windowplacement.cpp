@@ -52,7 +52,8 @@ QPoint WindowPlacement::PreviewPosition(
     for (int y : ys) {
         for (int x : xs) {
             const QRect covered = QRect(QPoint(x, y), previewFrame) & mainFrame;
-            const qint64 area = covered.isEmpty() ? 0 : qint64 { covered.width() } * covered.height();
+            const qint64 area
+                = covered.isEmpty() ? 0 : qint64 { covered.width() } * covered.height();
             if (least < 0 || area < least) {
                 least = area;
                 best = QPoint(x, y);

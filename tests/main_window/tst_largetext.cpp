@@ -155,7 +155,8 @@ void TestLargeText::tooLargeIsOfferedForSaving()
         QCOMPARE(Contents(mFolder->filePath(names.first())), text);
         // Where it went is said.
         QCOMPARE(notes.size(), 1);
-        QVERIFY2(notes.first().contains(mFolder->filePath(names.first())), qPrintable(notes.first()));
+        QVERIFY2(notes.first().contains(mFolder->filePath(names.first())),
+            qPrintable(notes.first()));
     } else {
         QVERIFY(notes.isEmpty());
         QVERIFY(
