@@ -61,8 +61,13 @@ frmMain::frmMain(QWidget* parent)
     mLaidOutWidth = width();
     mLabelsWidth = WidestLabelWidth();
     FitWidth();
-    new DropSupport(*this); // files dropped on the window and the input box
-    new PasteSupport(*this); // pictures pasted from the clipboard
+    const auto busy = [this] { return mBusy; };
+    // Files dropped on the window and the input box.
+    auto* drops = new DropSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
+    connect(drops, &DropSupport::PictureDropped, this, &frmMain::DecodePicture);
+    // Pictures pasted from the clipboard.
+    auto* pastes = new PasteSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
+    connect(pastes, &PasteSupport::PicturePasted, this, &frmMain::DecodePictureData);
 }
 
 frmMain::~frmMain()

@@ -1,4 +1,5 @@
 #include "frmmain.h"
+#include "dropsupport.h"
 #include "frmpreview.h"
 #include "inputbox.h"
 #include "window_driver.h"
@@ -41,6 +42,7 @@ private slots:
     void damagedPictureEndsInLoadMessage();
     void dropsRefusedWhileBusy();
     void damagedPictureKeepsThePreview();
+    void helperStandsAlone();
 
 private:
     QWidget* TargetWidget(Target target) const;
@@ -379,6 +381,32 @@ void TestDrop::damagedPictureKeepsThePreview()
     QVERIFY(mWindow->Preview()->isVisible());
     QCOMPARE(mWindow->Preview()->canvas().Image(), made);
     QVERIFY(mWindow->cmdSave->isEnabled());
+}
+
+// The drop helper needs no main window: on any window and box it signals a dropped picture
+// once the drop has ended, inserts a text file itself, and refuses both while busy.
+void TestDrop::helperStandsAlone()
+{
+    QWidget window;
+    auto* input = new InputBox(&window);
+    bool busy = false;
+    auto* drops = new DropSupport(window, *input, {}, [&busy] { return busy; });
+    QSignalSpy dropped(drops, &DropSupport::PictureDropped);
+    const QString picture = WritePicture(QStringLiteral("alone.png"), "alone", 2, 0);
+    const QString text = WriteFile(QStringLiteral("alone.txt"), "words");
+    const auto pictureData = Files({ picture });
+    const auto textData = Files({ text });
+
+    busy = true;
+    QVERIFY(!Drag(&window, *pictureData));
+    QVERIFY(!Drag(input->viewport(), *textData));
+    busy = false;
+    QVERIFY(Drag(&window, *pictureData));
+    QCOMPARE(dropped.count(), 0); // not before the drop has ended
+    QTRY_COMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.first().first().toString(), picture);
+    QVERIFY(Drag(input->viewport(), *textData));
+    QCOMPARE(input->toPlainText(), QStringLiteral("words"));
 }
 
 void TestDrop::dropsRefusedWhileBusy()
