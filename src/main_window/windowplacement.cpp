@@ -79,6 +79,9 @@ void WindowPlacement::ShowPreviewBeside(frmPreview& preview)
         main.right() - inside.right(), main.bottom() - inside.bottom());
     if (const QRect available = AvailableArea(); !available.isEmpty())
         preview.FitWithin(available, frame);
+    preview.setAttribute(Qt::WA_ShowWithoutActivating);
+    preview.installEventFilter(this);
+    mPreviewFreshlyShown = true;
     preview.show();
     // The window manager frames the preview and puts our window back at its own pace; until it
     // has, neither frame is where it ends up. For the next moments the preview is fitted and
@@ -105,6 +108,20 @@ void WindowPlacement::PlacePreview()
         available, mMain.frameGeometry(), outer, Twips::ToPixelsX(100, &mMain));
     if (mPreview->frameGeometry().topLeft() != wanted)
         mPreview->move(wanted);
+}
+
+bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window manager that gives the focus to every window it maps takes it from the main
+    // window, just put in front, as the preview appears: the first time the preview becomes
+    // active in those moments without a click, the focus goes back.
+    if (watched == mPreview && event->type() == QEvent::WindowActivate && mPreviewFreshlyShown) {
+        mPreviewFreshlyShown = false;
+        if (!mKeepInFront.hasExpired() && QGuiApplication::mouseButtons() == Qt::NoButton
+            && mIdle() && !mMain.isMinimized())
+            QTimer::singleShot(0, this, [this] { mMain.activateWindow(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowPlacement::RunBegun()

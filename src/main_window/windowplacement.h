@@ -62,6 +62,9 @@ public:
     // The main window's state changed (a minimize reported soon after a run is undone).
     void WindowStateChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void PlacePreview();
     void BackInFront();
@@ -75,4 +78,6 @@ private:
     QElapsedTimer mRunClock;
     bool mWorking = false;
     bool mMinimizeAsked = false;
+    // The preview has not been active since it was shown.
+    bool mPreviewFreshlyShown = false;
 };
