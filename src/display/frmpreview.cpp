@@ -49,6 +49,8 @@ frmPreview::frmPreview(QWidget* parent)
     Picture1->installEventFilter(this);
     connect(Picture1, &PictureBox::Resized, this, &frmPreview::Picture1_Resize);
     Picture1->canvas().SetOuterSize(13452, 9372);
+    if (const QScreen* screen = this->screen())
+        FitWithin(screen->availableGeometry(), {});
     Picture1_Resize();
 
     mnuCopyPicture = new QAction(QStringLiteral("&Copy Picture"), this);
@@ -75,6 +77,20 @@ void frmPreview::Picture1_Resize()
 {
     // The window's border adds nothing to the inner size Qt works in: fit the canvas exactly.
     setFixedSize(Picture1->size());
+}
+
+QMargins frmPreview::FrameMargins() const
+{
+    const QRect inside = geometry();
+    const QRect frame = frameGeometry();
+    return { inside.left() - frame.left(), inside.top() - frame.top(),
+        frame.right() - inside.right(), frame.bottom() - inside.bottom() };
+}
+
+void frmPreview::FitWithin(const QRect& available, const QMargins& frame)
+{
+    const QSize inside = available.marginsRemoved(frame).size();
+    Picture1->SetLargestSize(inside.expandedTo(QSize(1, 1)));
 }
 
 void frmPreview::showEvent(QShowEvent* event)
@@ -184,9 +200,10 @@ void frmPreview::StartPictureDrag(QPoint hotSpot)
         ? picture.scaled(kLikeness, kLikeness, Qt::KeepAspectRatio, Qt::FastTransformation)
         : picture;
     drag->setPixmap(QPixmap::fromImage(likeness));
+    const QPoint grabbed = Picture1->ToPicture(hotSpot); // the box may show it scaled
     if (picture.width() > 0 && picture.height() > 0)
-        drag->setHotSpot(QPoint(hotSpot.x() * likeness.width() / picture.width(),
-            hotSpot.y() * likeness.height() / picture.height()));
+        drag->setHotSpot(QPoint(grabbed.x() * likeness.width() / picture.width(),
+            grabbed.y() * likeness.height() / picture.height()));
     emit PictureDragStarting(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction); // nothing of this window is used after it
 }

@@ -2,14 +2,18 @@
 
 #include "picturebox.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 class QAction;
 class QMimeData;
 
 // The preview: a fixed tool window that always fits its canvas `Picture1` and can be dragged by
-// the picture. The main window makes a fresh one for every run; closing or discarding it throws
-// the picture away, which it announces with Unloaded().
+// the picture. It stays within the screen area it is given: a picture larger than that is shown
+// whole, scaled down for the display only, and a tiny one enlarged (see PictureBox). The main
+// window makes a fresh one for every run; closing or discarding it throws the picture away,
+// which it announces with Unloaded().
 //
 // The picture goes out of it the usual ways: Ctrl+C or "Copy Picture" in its context menu puts
 // it on the clipboard, and a drag with Ctrl held, or one started after "Drag Picture Out" in the
@@ -31,6 +35,12 @@ public:
 
     QAction* mnuCopyPicture = nullptr;
     QAction* mnuDragPictureOut = nullptr;
+
+    // Keeps the whole window, its frame (`frame`: the frame's widths around the inside, as far
+    // as they are known) included, within `available`, a screen's available area.
+    void FitWithin(const QRect& available, const QMargins& frame);
+    // The frame's widths around the inside: the window manager's, once the window is framed.
+    QMargins FrameMargins() const;
 
     // Puts the picture on the clipboard (PNG and bitmap).
     void CopyPicture();
@@ -70,5 +80,5 @@ private:
     bool mCentred = false;
     bool mPictureDragArmed = false;
     bool mPictureDragPending = false;
-    QPoint mPictureDragFrom; // pixels of the canvas
+    QPoint mPictureDragFrom; // pixels of the box
 };

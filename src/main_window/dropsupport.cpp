@@ -1,10 +1,10 @@
 #include "dropsupport.h"
 
 #include "block_picture.h"
-#include "frmmain.h"
 #include "input_file.h"
 #include "inputbox.h"
 #include "picture_file.h"
+#include "runwindow.h"
 #include "text_codec.h"
 
 #include <QDragEnterEvent>
@@ -35,16 +35,19 @@ bool IsOtherPicture(QByteArrayView head)
 
 } // namespace
 
-DropSupport::DropSupport(frmMain& form)
-    : QObject(&form)
-    , mForm(form)
+DropSupport::DropSupport(QWidget& window, InputBox& input,
+    std::initializer_list<QWidget*> otherBoxes, std::function<bool()> busy)
+    : QObject(&window)
+    , mWindow(window)
+    , mInput(input)
+    , mBusy(std::move(busy))
 {
-    form.setAcceptDrops(true);
-    form.installEventFilter(this);
-    form.txtResolution->installEventFilter(this);
-    form.txtOffset->installEventFilter(this);
+    window.setAcceptDrops(true);
+    window.installEventFilter(this);
+    for (QWidget* box : otherBoxes)
+        box->installEventFilter(this);
     // Drag events reach a text box through its viewport.
-    form.txtInput->viewport()->installEventFilter(this);
+    input.viewport()->installEventFilter(this);
 }
 
 bool DropSupport::IsPicture(const QString& path)
@@ -82,7 +85,7 @@ bool DropSupport::HasFileUrls(const QMimeData* data) const
 
 DropSupport::Action DropSupport::ActionFor(const QMimeData* data, bool onInput) const
 {
-    if (mForm.IsBusy() || !HasFileUrls(data) || data->urls().size() != 1)
+    if (mBusy() || !HasFileUrls(data) || data->urls().size() != 1)
         return Action::Refuse;
     const QString path = data->urls().constFirst().toLocalFile();
     if (!QFileInfo(path).isFile())
@@ -99,9 +102,9 @@ bool DropSupport::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
 
     auto* drop = static_cast<QDropEvent*>(event); // QDragEnterEvent and QDragMoveEvent derive
-    const bool onInput = watched == mForm.txtInput->viewport();
+    const bool onInput = watched == mInput.viewport();
     // On the boxes, drops that are no local files (text, web links) stay theirs.
-    if (watched != &mForm && !HasFileUrls(drop->mimeData()))
+    if (watched != &mWindow && !HasFileUrls(drop->mimeData()))
         return QObject::eventFilter(watched, event);
 
     const Action action = ActionFor(drop->mimeData(), onInput);
@@ -120,10 +123,9 @@ bool DropSupport::eventFilter(QObject* watched, QEvent* event)
     } else {
         // Decoding runs for a while and lets events run: it starts once the drop has ended, so
         // the program the file came from is not kept waiting.
-        QPointer<frmMain> form(&mForm);
-        QTimer::singleShot(0, &mForm, [form, path] {
-            if (form && !form->IsBusy())
-                form->DecodePicture(path);
+        QTimer::singleShot(0, this, [this, path] {
+            if (!mBusy())
+                emit PictureDropped(path);
         });
     }
     return true;
@@ -161,19 +163,18 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
         ShowFailure(path, QStringLiteral("cannot be read"), detail);
         return;
     }
-    InputBox* box = mForm.txtInput;
-    QTextCursor cursor = box->cursorForPosition(viewportPos);
+    QTextCursor cursor = mInput.cursorForPosition(viewportPos);
     cursor.insertText(TextCodec::FromBytes(
         std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size()))));
-    box->setTextCursor(cursor);
-    box->setFocus();
+    mInput.setTextCursor(cursor);
+    mInput.setFocus();
 }
 
 void DropSupport::ShowFailure(const QString& path, const QString& what, const QString& detail)
 {
     // After the drop has ended, as for a picture.
-    QPointer<frmMain> form(&mForm);
-    QTimer::singleShot(0, &mForm, [form, path, what, detail] {
+    QPointer<QWidget> form(&mWindow);
+    QTimer::singleShot(0, this, [form, path, what, detail] {
         if (!form)
             return;
         QString text = QStringLiteral("%1 %2.").arg(FileSubject(path), what);

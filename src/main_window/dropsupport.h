@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-class frmMain;
+#include <functional>
+#include <initializer_list>
+
+class InputBox;
 class QDropEvent;
 class QMimeData;
 class QPoint;
@@ -14,11 +18,16 @@ class QPoint;
 // several files, a folder or a drop that is no file are refused, and so is every file drop while
 // a run holds the window. Other drops on the input box (text, web links) work as in any text box.
 //
-// It watches the window and its boxes as an event filter; the window owns it.
+// It watches the window and its boxes as an event filter, and asks for a picture to be decoded
+// with PictureDropped(); the window owns it.
 class DropSupport : public QObject {
     Q_OBJECT
 public:
-    explicit DropSupport(frmMain& form);
+    // `window`: where a picture may be dropped; `input`: the box a text file goes into;
+    // `otherBoxes`: boxes where a file drop goes to the window; `busy`: true while a run holds
+    // the window.
+    DropSupport(QWidget& window, InputBox& input, std::initializer_list<QWidget*> otherBoxes,
+        std::function<bool()> busy);
 
     // What a drop would do.
     enum class Action { Refuse, DecodePicture, InsertText };
@@ -30,6 +39,11 @@ public:
     // damaged picture then goes to the decoder, which says what is wrong with it).
     static bool IsPicture(const QString& path);
 
+signals:
+    // A picture file was dropped, to be decoded as Load! decodes it. Sent once the drop has
+    // ended, and only while the window is not busy.
+    void PictureDropped(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -39,5 +53,7 @@ private:
     // A message naming the file, shown once the drop has ended.
     void ShowFailure(const QString& path, const QString& what, const QString& detail);
 
-    frmMain& mForm;
+    QWidget& mWindow;
+    InputBox& mInput;
+    std::function<bool()> mBusy;
 };

@@ -16,6 +16,7 @@
 #include "textbytecounter.h"
 #include "twips.h"
 #include "version.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,10 +30,9 @@
 #include <QShortcut>
 #include <QTimer>
 
-namespace {
+#include <algorithm>
 
-// How long after a run the window manager may still be carrying out what the run asked of it.
-constexpr std::chrono::milliseconds kSettling(2000);
+namespace {
 
 // A small block picture of our own: a header block, data blocks and fill (packaging/icons, the
 // same files the icon theme gets).
@@ -62,8 +62,13 @@ frmMain::frmMain(QWidget* parent)
     mLaidOutWidth = width();
     mLabelsWidth = WidestLabelWidth();
     FitWidth();
-    new DropSupport(*this); // files dropped on the window and the input box
-    new PasteSupport(*this); // pictures pasted from the clipboard
+    const auto busy = [this] { return mBusy; };
+    // Files dropped on the window and the input box.
+    auto* drops = new DropSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
+    connect(drops, &DropSupport::PictureDropped, this, &frmMain::DecodePicture);
+    // Pictures pasted from the clipboard.
+    auto* pastes = new PasteSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
+    connect(pastes, &PasteSupport::PicturePasted, this, &frmMain::DecodePictureData);
 }
 
 frmMain::~frmMain()
@@ -145,9 +150,7 @@ void frmMain::BuildControls()
     cmdLoad = button("cmdLoad", QStringLiteral("Load!"), 6000,
         QStringLiteral("Load and decode an encoded picture"));
 
-    mPlacing = new QTimer(this);
-    mPlacing->setInterval(50);
-    connect(mPlacing, &QTimer::timeout, this, &frmMain::PlacePreview);
+    mPlacement = new WindowPlacement(*this, [this] { return !mBusy && !mClosing; });
 
     tmrAddTime = new QTimer(this);
     tmrAddTime->setObjectName(QStringLiteral("tmrAddTime"));
@@ -164,6 +167,24 @@ void frmMain::BuildControls()
     connect(txtResolution, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
     connect(txtOffset, &QLineEdit::returnPressed, this, &frmMain::PressDefaultButton);
     // Esc asks to stop a run, also while it prepares its work before STOP! is shown.
+    // The keys every program has: open (Load!), save (Save!) and quit, each while its button
+    // would take a click.
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (!mBusy && cmdLoad->isVisible() && cmdLoad->isEnabled())
+            cmdLoad->click();
+    });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (!mBusy && cmdSave->isVisible() && cmdSave->isEnabled())
+            cmdSave->click();
+    });
+    // Where the platform names no quit key, Ctrl+Q as on most desktops.
+    auto* quit = new QShortcut(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()
+            ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+            : QKeySequence(QKeySequence::Quit),
+        this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (mBusy)
@@ -187,10 +208,13 @@ void frmMain::Form_Load(const QString& commandLine)
     setCursor(Qt::WaitCursor);
     mDialog = std::make_unique<CommonDialog>();
     txtInput_Change();
-    // Open centred on the screen.
+    // Open centred on the screen; on a screen too small for the window, its title bar (the
+    // top left) stays on it, so that it can be grabbed and closed.
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        const QPoint centred
+            = area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
+        move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
     }
     txtInput->setFocus();
     const QString path = PathFromCommandLine(commandLine);
@@ -327,20 +351,63 @@ void frmMain::FitWidth()
     setFixedWidth(needed);
 }
 
+namespace {
+
+// A box whose setting is wrong looks so: the platform's base colour tinted red, as desktops
+// mark an invalid entry; `invalid` is also its "invalid" property.
+void ShowInvalid(QLineEdit* box, bool invalid)
+{
+    if (box->property("invalid").toBool() == invalid)
+        return;
+    box->setProperty("invalid", invalid);
+    QPalette palette = box->parentWidget() ? box->parentWidget()->palette() : QPalette();
+    if (invalid) {
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        const QColor red(220, 40, 40);
+        const auto mix = [](int a, int b) { return (a * 3 + b) / 4; };
+        palette.setColor(QPalette::Base,
+            QColor(mix(base.red(), red.red()), mix(base.green(), red.green()),
+                mix(base.blue(), red.blue())));
+    }
+    box->setPalette(palette);
+}
+
+} // namespace
+
 void frmMain::CheckSettings()
 {
-    auto valid = [](const QString& text, int low, int high) {
-        return tintscribe::ToSetting(text.toStdString(), low, high).has_value();
-    };
-    bool enable = mLength > 0;
-    enable = enable
-        && valid(txtResolution->text(), tintscribe::kMinResolution, tintscribe::kMaxResolution);
-    enable = enable && valid(txtOffset->text(), tintscribe::kMinOffset, tintscribe::kMaxOffset);
+    using namespace tintscribe;
+    const std::string resolutionText = txtResolution->text().toStdString();
+    const bool resolutionValid
+        = ToSetting(resolutionText, kMinResolution, kMaxResolution).has_value();
+    const bool offsetValid
+        = ToSetting(txtOffset->text().toStdString(), kMinOffset, kMaxOffset).has_value();
     // Pictures stop at 16384 pixels a side.
-    enable = enable
-        && tintscribe::GetPictureSide(mLength, txtResolution->text().toStdString())
-            <= static_cast<double>(tintscribe::kMaxPictureSide);
-    cmdGenerate->setEnabled(enable);
+    const double side = GetPictureSide(mLength, resolutionText);
+    const bool fits = side <= static_cast<double>(kMaxPictureSide);
+
+    // Why Generate! is not offered, the first reason that holds; empty when it is.
+    QString why;
+    if (!resolutionValid)
+        why = QStringLiteral("The resolution must be a whole number from %1 to %2.")
+                  .arg(kMinResolution)
+                  .arg(kMaxResolution);
+    else if (!offsetValid)
+        why = QStringLiteral("The offset must be a whole number from %1 to %2.")
+                  .arg(kMinOffset)
+                  .arg(kMaxOffset);
+    else if (mLength <= 0)
+        why = QStringLiteral("Type or paste a text to make a picture of.");
+    else if (!fits)
+        why = QStringLiteral("The picture would be %1 x %1 pixels; the largest is %2 x %2. "
+                             "Choose a smaller resolution or a shorter text.")
+                  .arg(QString::fromStdString(FormatNumber(side)))
+                  .arg(kMaxPictureSide);
+    ShowInvalid(txtResolution, !resolutionValid || (mLength > 0 && !fits));
+    ShowInvalid(txtOffset, !offsetValid);
+    cmdGenerate->setEnabled(why.isEmpty());
+    cmdGenerate->setToolTip(why.isEmpty() ? QStringLiteral("Make an encoded picture")
+                                          : QStringLiteral("Generate! is off. %1").arg(why));
 }
 
 bool frmMain::PressDefaultButton()
@@ -381,8 +448,9 @@ void frmMain::tmrAddTime_Timer() { mSeconds += 1; }
 
 namespace {
 
-// The file types Load! and Save! offer. The bitmap filter comes first and is the default; the
-// loader also reads PNG pictures, and Save! writes one for a name that ends in .png.
+// The file types Load! and Save! offer. Load! offers every picture it reads first, then each
+// format alone and any file; the filter last chosen is the one shown next time. Save!'s bitmap
+// filter comes first and is the default; it writes PNG for a name that ends in .png.
 struct PictureFilters {
     BoundedArray<QString> names;
     BoundedArray<QString> types;
@@ -391,9 +459,12 @@ struct PictureFilters {
 PictureFilters LoadFilters()
 {
     return { BoundedArray<QString>(1,
-                 { QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
-                     QStringLiteral("All Pictures (*.bmp *.png)") }),
-        BoundedArray<QString>(1, { QStringLiteral("*.bmp"), QStringLiteral("*.bmp;*.png") }) };
+                 { QStringLiteral("Tintscribe Pictures (*.bmp *.png)"),
+                     QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)"),
+                     QStringLiteral("PNG Pictures (*.png)"), QStringLiteral("All Files (*)") }),
+        BoundedArray<QString>(1,
+            { QStringLiteral("*.bmp;*.png"), QStringLiteral("*.bmp"), QStringLiteral("*.png"),
+                QStringLiteral("*") }) };
 }
 
 PictureFilters SaveFilters()
@@ -449,11 +520,16 @@ void frmMain::cmdLoad_Click()
     mDialog->SetOSPHideReadOnly(true);
     mDialog->SetOSPPathMustExist(true);
     using RememberedFolders::Command;
+    const int filterCount = filters.names.UBound() - filters.names.LBound() + 1;
     mDialog->ShowOpen(this, QString(), RememberedFolders::FolderFor(Command::Load), filters.names,
-        filters.types, 1, QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
+        filters.types,
+        static_cast<qint16>(RememberedFolders::FilterFor(Command::Load, filterCount)),
+        QStringLiteral(".bmp"), QStringLiteral("Open an Encoded Picture"), false);
     const QString path = mDialog->OSRPathFile();
     if (IsChosen(path)) {
         RememberedFolders::Remember(Command::Load, path);
+        RememberedFolders::RememberFilter(
+            Command::Load, static_cast<int>(mDialog->FileRecord().filterIndex));
         DecodePicture(path); // restores the pointer when it ends
     } else {
         unsetCursor();
@@ -523,6 +599,7 @@ bool frmMain::BeginRun()
         return false;
     mBusy = true;
     mStopRequested = false;
+    mPlacement->RunBegun();
     return true;
 }
 
@@ -535,22 +612,34 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
     tmrAddTime->stop();
     unsetCursor();
     mBusy = false;
+    mPlacement->RunEnded();
     if (mTextToOffer) {
         const std::string text = std::move(*mTextToOffer);
         mTextToOffer.reset();
-        LargeText::OfferToSave(this, *mDialog, text);
+        const QString savedIn = LargeText::OfferToSave(this, *mDialog, text);
+        // The box stays empty: say where the text went.
+        if (!savedIn.isEmpty()) {
+            QMessageBox note(QMessageBox::Information, QStringLiteral("Tintscribe"),
+                QStringLiteral("The decoded text (%1 bytes) was saved in \u201c%2\u201d.")
+                    .arg(text.size())
+                    .arg(savedIn),
+                QMessageBox::Ok, this);
+            note.exec();
+        }
     }
     emit RunFinished();
 }
 
 void frmMain::FailRun(const QString& source, const QString& what, const QString& detail)
 {
-    DiscardPreview();
+    // The earlier preview stays, with its picture and Save!: a picture made and not yet saved
+    // is not lost because the next one could not be read.
     if (isMinimized())
         showNormal();
     ShowWorkingButtons(false);
     tmrAddTime->stop();
     unsetCursor();
+    mPlacement->RunEnded();
     ShowFailureOf(source, what, detail);
     mBusy = false;
     emit RunFinished();
@@ -563,12 +652,10 @@ void frmMain::ShowBusyPointer()
 
 void frmMain::ShowWorking()
 {
-    // Wayland lets a program minimize its window but never bring it back (only the user can):
-    // there the window stays as it is while the run works, its caption showing the progress.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        showMinimized();
     mStopRequested = false;
     ShowWorkingButtons(true);
+    // Minimized once the run has lasted a moment, so that its progress shows in the task bar.
+    mPlacement->RunWorking();
 }
 
 QString frmMain::Caption() const
@@ -583,12 +670,14 @@ void frmMain::SetCaption(const QString& caption)
 
 bool frmMain::PassEvents()
 {
+    mPlacement->RunPassing();
     QCoreApplication::processEvents();
     return !mClosing;
 }
 
 RunWindow::StopAnswer frmMain::ConfirmStop(const QString& done)
 {
+    mPlacement->RunAsked();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm Stop"),
         QStringLiteral("Really stop processing?  The picture is %1.").arg(done),
         QMessageBox::Yes | QMessageBox::No, this);
@@ -615,55 +704,15 @@ Canvas& frmMain::NewPreviewCanvas()
     return Preview()->canvas();
 }
 
-void frmMain::ShowPreviewBeside()
-{
-    Preview()->show();
-    // The window manager frames the preview and puts our window back at its own pace; until it
-    // has, neither frame is where it ends up. For the next moments the preview is placed again
-    // whenever it is off (unless it is being dragged).
-    mPlacePreview.setRemainingTime(kSettling);
-    PlacePreview();
-    mPlacing->start();
-}
+void frmMain::ShowPreviewBeside() { mPlacement->ShowPreviewBeside(*Preview()); }
 
-void frmMain::PlacePreview()
-{
-    if (mPlacePreview.hasExpired())
-        mPlacing->stop();
-    if (!mPreview || !mPreview->isVisible() || mPreview->mDragging)
-        return;
-    const QRect main = frameGeometry();
-    const QPoint wanted(main.left() + main.width() + Twips::ToPixelsX(100, this), main.top());
-    if (mPreview->frameGeometry().topLeft() != wanted)
-        mPreview->move(wanted);
-}
-
-void frmMain::ShowInFront()
-{
-    // A window manager carries out requests at its own pace: the minimize asked at the start of
-    // a short run may come after this restore. A minimize reported in the next moments is that
-    // one, and is undone.
-    mKeepInFront.setRemainingTime(kSettling);
-    BackInFront();
-}
-
-void frmMain::BackInFront()
-{
-    showNormal();
-    raise();
-    activateWindow();
-}
+void frmMain::ShowInFront() { mPlacement->ShowInFront(); }
 
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || mBusy || mClosing
-        || mKeepInFront.hasExpired())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        if (isMinimized() && !mBusy && !mClosing)
-            BackInFront();
-    });
+    if (event->type() == QEvent::WindowStateChange && mPlacement)
+        mPlacement->WindowStateChanged();
 }
 
 std::optional<RunWindow::EncodingInput> frmMain::TakeEncodingInput()

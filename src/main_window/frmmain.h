@@ -3,7 +3,6 @@
 #include "runwindow.h"
 #include "text_codec.h"
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TextByteCounter;
+class WindowPlacement;
 class frmPreview;
 
 // The main window and the program's controller: the text, the two settings, the live length and
@@ -138,9 +138,6 @@ private:
     // The same for a source that is no file: "`source` `what`."
     void ShowFailureOf(const QString& source, const QString& what, const QString& detail);
     void InputContentsChange(int from, int charsRemoved, int charsAdded);
-    void BackInFront();
-    // The preview's top at ours and its left 100 twips right of our right edge.
-    void PlacePreview();
 
     QPointer<frmPreview> mPreview;
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
@@ -156,11 +153,8 @@ private:
     // show needs.
     int mLaidOutWidth = 0;
     int mLabelsWidth = 0;
-    // Until then, a minimize reported by the window manager after a run is undone, and the
-    // preview is placed beside us again whenever it is off.
-    QDeadlineTimer mKeepInFront;
-    QDeadlineTimer mPlacePreview;
-    QTimer* mPlacing = nullptr;
+    // The preview beside us, the minimize during a run and the way back in front.
+    WindowPlacement* mPlacement = nullptr;
     bool mBusy = false;
     bool mClosing = false;
 };

@@ -14,16 +14,19 @@ namespace LargeText {
 
 bool FitsTheInputBox(std::string_view bytes)
 {
-    if (bytes.size() > kMostShownBytes)
-        return false;
+    return bytes.size() <= kMostShownBytes && LongestLine(bytes) <= kLongestShownLine;
+}
+
+std::size_t LongestLine(std::string_view bytes)
+{
+    std::size_t longest = 0;
     std::size_t lineStart = 0;
     for (;;) {
         const std::size_t end = bytes.find_first_of("\n\r", lineStart);
         const std::size_t lineEnd = end == std::string_view::npos ? bytes.size() : end;
-        if (lineEnd - lineStart > kLongestShownLine)
-            return false;
+        longest = std::max(longest, lineEnd - lineStart);
         if (end == std::string_view::npos)
-            return true;
+            return longest;
         lineStart = end + 1;
     }
 }
@@ -48,23 +51,43 @@ bool IsChosen(const QString& path)
 
 } // namespace
 
-bool OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& bytes)
+namespace {
+
+// Why the text is not shown, in plain words: its size, or else its longest line.
+QString WhyNotShown(const std::string& bytes)
 {
-    const QString question = QStringLiteral(
-        "The picture holds a text of %1 bytes, more than the text box shows well (up to %2 "
-        "bytes, in lines of up to %3).\n\nSave the text to a file instead?")
-                                 .arg(bytes.size())
-                                 .arg(kMostShownBytes)
-                                 .arg(kLongestShownLine);
+    if (bytes.size() > kMostShownBytes)
+        return QStringLiteral(
+            "The picture holds a text of %1 bytes, more than the text box shows well (up to %2 "
+            "bytes, in lines of up to %3).")
+            .arg(bytes.size())
+            .arg(kMostShownBytes)
+            .arg(kLongestShownLine);
+    return QStringLiteral("The picture holds a text of %1 bytes with a line of %2 bytes, longer "
+                          "than the text box shows well (lines of up to %3 bytes).")
+        .arg(bytes.size())
+        .arg(LongestLine(bytes))
+        .arg(kLongestShownLine);
+}
+
+} // namespace
+
+QString OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& bytes)
+{
+    const QString question
+        = WhyNotShown(bytes) + QStringLiteral("\n\nSave the text to a file instead?");
     for (;;) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Tintscribe"), question,
             QMessageBox::NoButton, parent);
         QPushButton* save = box.addButton(QStringLiteral("&Save Text..."), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Discard);
+        QAbstractButton* discard = box.addButton(QMessageBox::Discard);
+        discard->setText(QStringLiteral("&Discard"));
         box.setDefaultButton(save);
+        // Esc and the close button let the text go, as Discard does.
+        box.setEscapeButton(discard);
         box.exec();
         if (box.clickedButton() != save)
-            return false;
+            return {};
 
         dialog.SetOSPHideReadOnly(true);
         dialog.SetOSPPathMustExist(true);
@@ -80,7 +103,7 @@ bool OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& bytes
             continue;
         const QString why = Save(path, bytes);
         if (why.isEmpty())
-            return true;
+            return path;
         QMessageBox failed(QMessageBox::Warning, QStringLiteral("Tintscribe"),
             QStringLiteral("%1 %2.\n\n%3")
                 .arg(FileSubject(path),

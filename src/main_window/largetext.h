@@ -5,6 +5,7 @@
 #include <string_view>
 
 class CommonDialog;
+class QString;
 class QWidget;
 
 // A decoded text too large for the input box to show well is offered for saving to a file
@@ -20,9 +21,13 @@ inline constexpr std::size_t kLongestShownLine = std::size_t { 64 } << 10;
 // at most kLongestShownLine.
 bool FitsTheInputBox(std::string_view bytes);
 
-// Says why the text is not shown and offers to save it, exactly as it is, through `dialog`'s
-// save dialog, asking again after a failed save or a cancelled dialog until the text is saved
-// (true) or the user lets it go (false).
-bool OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& bytes);
+// The length of the longest line of `bytes` (lines ended by LF or CR).
+std::size_t LongestLine(std::string_view bytes);
+
+// Says why the text is not shown (its size, or its longest line) and offers to save it, exactly
+// as it is, through `dialog`'s save dialog, asking again after a failed save or a cancelled
+// dialog until the text is saved or the user lets it go (Discard, Esc or the close button).
+// Returns the file the text was saved in; empty when it was let go.
+QString OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& bytes);
 
 } // namespace LargeText

@@ -1,6 +1,5 @@
 #include "pastesupport.h"
 
-#include "frmmain.h"
 #include "inputbox.h"
 
 #include <QClipboard>
@@ -12,17 +11,20 @@
 #include <QMimeData>
 #include <QTimer>
 
-PasteSupport::PasteSupport(frmMain& form)
-    : QObject(&form)
-    , mForm(form)
+PasteSupport::PasteSupport(QWidget& window, InputBox& input,
+    std::initializer_list<QWidget*> otherBoxes, std::function<bool()> busy)
+    : QObject(&window)
+    , mWindow(window)
+    , mInput(input)
+    , mBusy(std::move(busy))
 {
     // Ctrl+V reaches the focused box first; from a button it goes on to the window.
-    form.installEventFilter(this);
-    form.txtInput->installEventFilter(this);
-    form.txtResolution->installEventFilter(this);
-    form.txtOffset->installEventFilter(this);
+    window.installEventFilter(this);
+    input.installEventFilter(this);
+    for (QWidget* box : otherBoxes)
+        box->installEventFilter(this);
     // A menu asked for with the mouse comes through the input box's viewport.
-    form.txtInput->viewport()->installEventFilter(this);
+    input.viewport()->installEventFilter(this);
 }
 
 QString PasteSupport::PictureFormat(const QMimeData* data)
@@ -43,15 +45,15 @@ QString PasteSupport::PictureFormat(const QMimeData* data)
 
 bool PasteSupport::PastePicture()
 {
-    if (mForm.IsBusy())
+    if (mBusy())
         return false;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString format = PictureFormat(data);
     if (format.isEmpty())
         return false;
-    mForm.setCursor(Qt::WaitCursor); // another program may take a while to hand it over
+    mWindow.setCursor(Qt::WaitCursor); // another program may take a while to hand it over
     const QByteArray bytes = data->data(format);
-    mForm.DecodePictureData(bytes, QStringLiteral("The pasted picture")); // restores the pointer
+    emit PicturePasted(bytes, QStringLiteral("The pasted picture")); // the run restores the pointer
     return true;
 }
 
@@ -60,14 +62,14 @@ bool PasteSupport::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        if (data && !data->hasText() && !PictureFormat(data).isEmpty() && !mForm.IsBusy()) {
+        if (data && !data->hasText() && !PictureFormat(data).isEmpty() && !mBusy()) {
             PastePicture();
             return true;
         }
         return false;
     }
     if (event->type() == QEvent::ContextMenu
-        && (watched == mForm.txtInput || watched == mForm.txtInput->viewport())) {
+        && (watched == &mInput || watched == mInput.viewport())) {
         ShowInputMenu(*static_cast<QContextMenuEvent*>(event));
         return true;
     }
@@ -76,12 +78,12 @@ bool PasteSupport::eventFilter(QObject* watched, QEvent* event)
 
 void PasteSupport::ShowInputMenu(const QContextMenuEvent& event)
 {
-    QMenu* menu = mForm.txtInput->createStandardContextMenu();
+    QMenu* menu = mInput.createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto* pastePicture = new QAction(QStringLiteral("Paste P&icture"), menu);
     pastePicture->setObjectName(QStringLiteral("edit-paste-picture"));
     pastePicture->setEnabled(
-        !mForm.IsBusy() && !PictureFormat(QGuiApplication::clipboard()->mimeData()).isEmpty());
+        !mBusy() && !PictureFormat(QGuiApplication::clipboard()->mimeData()).isEmpty());
     // The decoding starts once the menu has gone.
     connect(pastePicture, &QAction::triggered, this,
         [this] { QTimer::singleShot(0, this, [this] { PastePicture(); }); });

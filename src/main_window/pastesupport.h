@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class frmMain;
+#include <functional>
+#include <initializer_list>
+
+class InputBox;
 class QContextMenuEvent;
 class QMimeData;
 
@@ -13,11 +17,16 @@ class QMimeData;
 // always did. The input box's context menu offers "Paste Picture" after its own Paste, whenever
 // the clipboard holds a picture, text or not. Nothing is pasted as a picture during a run.
 //
-// It watches the window and its boxes as an event filter; the window owns it.
+// It watches the window and its boxes as an event filter, and asks for a picture to be decoded
+// with PicturePasted(); the window owns it.
 class PasteSupport : public QObject {
     Q_OBJECT
 public:
-    explicit PasteSupport(frmMain& form);
+    // `window`: where Ctrl+V is taken; `input`: the box with the "Paste Picture" menu item;
+    // `otherBoxes`: boxes where Ctrl+V may paste a picture too; `busy`: true while a run holds
+    // the window.
+    PasteSupport(QWidget& window, InputBox& input, std::initializer_list<QWidget*> otherBoxes,
+        std::function<bool()> busy);
 
     // The clipboard flavour that holds a picture: PNG, then a bitmap, then any other image type
     // (the decoder then says what is wrong with it); empty when there is none.
@@ -27,11 +36,18 @@ public:
     // the window.
     bool PastePicture();
 
+signals:
+    // A picture's file bytes from the clipboard, to be decoded as Load! decodes a file, and
+    // what messages call it ("The pasted picture"). The window shows the busy pointer already.
+    void PicturePasted(const QByteArray& bytes, const QString& sourceName);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowInputMenu(const QContextMenuEvent& event);
 
-    frmMain& mForm;
+    QWidget& mWindow;
+    InputBox& mInput;
+    std::function<bool()> mBusy;
 };

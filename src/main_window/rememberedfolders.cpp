@@ -101,4 +101,18 @@ void Remember(Command command, const QString& chosenFile)
     }
 }
 
+int FilterFor(Command command, int count, int fallback)
+{
+    const QSettings settings(QSettings::UserScope, kOrganization, kApplication);
+    bool ok = false;
+    const int index = settings.value(Key(command) + QStringLiteral("Filter")).toInt(&ok);
+    return ok && index >= 1 && index <= count ? index : fallback;
+}
+
+void RememberFilter(Command command, int filterIndex)
+{
+    QSettings settings(QSettings::UserScope, kOrganization, kApplication);
+    settings.setValue(Key(command) + QStringLiteral("Filter"), filterIndex);
+}
+
 } // namespace RememberedFolders

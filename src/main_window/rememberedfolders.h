@@ -17,4 +17,9 @@ QString FolderFor(Command command);
 // Remembers the folder of a file just chosen for the command.
 void Remember(Command command, const QString& chosenFile);
 
+// The filter the command's dialog last had chosen (1 for the first), `fallback` when none is
+// remembered or it is not one of `count`.
+int FilterFor(Command command, int count, int fallback = 1);
+void RememberFilter(Command command, int filterIndex);
+
 } // namespace RememberedFolders

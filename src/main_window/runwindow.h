@@ -45,14 +45,16 @@ public:
     // the seconds counter stopped, the default pointer; Save! on when a picture was made or
     // loaded. The window is free again.
     virtual void EndRun(const QString& caption, bool pictureShown) = 0;
-    // A run that could not start its work: the preview discarded, the window back to idle, and
+    // A run that could not start its work: the window back to idle, the earlier preview, its
+    // picture and Save! as they were, and
     // a message "`source` `what`." (the source as "The file “name.bmp”" or "The pasted
     // picture"). The text and settings are as they were.
     virtual void FailRun(const QString& source, const QString& what, const QString& detail) = 0;
 
     // The hourglass pointer; shown while a run prepares its work as well.
     virtual void ShowBusyPointer() = 0;
-    // Working: minimized, STOP! in place of Generate!, Save! and Load!, the stop request cleared.
+    // Working: STOP! in place of Generate!, Save! and Load!, the stop request cleared; the window
+    // minimizes once the run is still going after a moment (WindowPlacement::kMinimizeAfter).
     virtual void ShowWorking() = 0;
     virtual QString Caption() const = 0;
     virtual void SetCaption(const QString& caption) = 0;
@@ -71,7 +73,8 @@ public:
 
     // A fresh, hidden preview (the old one discarded, Save! off) and its canvas.
     virtual Canvas& NewPreviewCanvas() = 0;
-    // Shows the preview with its top at the main window's and its left 100 twips right of it.
+    // Shows the preview within the screen, with its top at the main window's and its left 100
+    // twips right of it where it fits (see WindowPlacement).
     virtual void ShowPreviewBeside() = 0;
     // The main window in its normal state and in front, whatever the window manager does with
     // requests still pending from the run's start.

@@ -64,7 +64,11 @@ class TestPreview : public QObject {
 
 private slots:
     void looksAsItShould();
+    void fitsItsCanvas_data();
     void fitsItsCanvas();
+    void fitsWithinTheArea();
+    void shownAsThePicture_data();
+    void shownAsThePicture();
     void dragByThePicture_data();
     void dragByThePicture();
     void copyPicture_data();
@@ -89,16 +93,98 @@ void TestPreview::looksAsItShould()
     QVERIFY(!preview.isVisible());
 }
 
+void TestPreview::fitsItsCanvas_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("largest"); // the inside the screen leaves; empty: no bound
+    QTest::addColumn<QSize>("shown");
+    const QSize screen(1200, 700);
+    QTest::newRow("as it is") << QSize(300, 300) << screen << QSize(300, 300);
+    QTest::newRow("96 a side, as it is") << QSize(96, 96) << screen << QSize(96, 96);
+    QTest::newRow("one block of 2 pixels: 48 times") << QSize(2, 2) << screen << QSize(96, 96);
+    QTest::newRow("one pixel: 96 times") << QSize(1, 1) << screen << QSize(96, 96);
+    QTest::newRow("24 pixels: 4 times") << QSize(24, 24) << screen << QSize(96, 96);
+    QTest::newRow("50 pixels: twice") << QSize(50, 50) << screen << QSize(100, 100);
+    QTest::newRow("95 pixels: twice") << QSize(95, 95) << screen << QSize(190, 190);
+    QTest::newRow("not square, the short side counts") << QSize(7, 9) << screen << QSize(98, 126);
+    QTest::newRow("enlarged only as far as the screen allows")
+        << QSize(30, 30) << QSize(80, 200) << QSize(60, 60);
+    QTest::newRow("just fits") << QSize(700, 700) << screen << QSize(700, 700);
+    QTest::newRow("too tall: scaled down whole") << QSize(1000, 1000) << screen << QSize(700, 700);
+    QTest::newRow("largest picture") << QSize(16384, 16384) << screen << QSize(700, 700);
+    QTest::newRow("wide: scaled to the width")
+        << QSize(4000, 1000) << screen << QSize(1200, 300);
+    QTest::newRow("no bound") << QSize(4000, 4000) << QSize() << QSize(4000, 4000);
+}
+
+// The window takes the size its picture is shown at: never more than the screen leaves, never
+// less than 96 pixels a side where the screen has room.
 void TestPreview::fitsItsCanvas()
 {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, largest);
+    QFETCH(QSize, shown);
+    QCOMPARE(PictureBox::ShownSize(picture, largest), shown);
+    if (std::int64_t { picture.width() } * picture.height() > 4'000'000)
+        return; // the rule alone: the window would only repeat it, slowly
     frmPreview preview;
-    preview.canvas().SetOuterSize(40 * 12, 30 * 12);
-    QCOMPARE(preview.size(), QSize(40, 30));
-    QCOMPARE(preview.Picture1->size(), QSize(40, 30));
-    QImage picture(7, 9, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    preview.canvas().SetPicture(picture);
-    QCOMPARE(preview.size(), QSize(7, 9));
+    preview.Picture1->SetLargestSize(largest);
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    preview.canvas().SetPicture(image);
+    QCOMPARE(preview.Picture1->size(), shown);
+    QCOMPARE(preview.size(), shown);
+    QCOMPARE(preview.canvas().Image().size(), picture); // the picture itself is kept
+}
+
+// A window made for a picture keeps within the area given, its frame included.
+void TestPreview::fitsWithinTheArea()
+{
+    frmPreview preview;
+    preview.canvas().SetPicture(Gradient(3000, 3000));
+    preview.FitWithin(QRect(0, 0, 1280, 770), QMargins(2, 25, 2, 2));
+    QCOMPARE(preview.size(), QSize(743, 743));
+    preview.canvas().SetPicture(Gradient(3, 3));
+    QCOMPARE(preview.size(), QSize(96, 96));
+}
+
+void TestPreview::shownAsThePicture_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("largest");
+    QTest::newRow("tiny, enlarged") << QSize(6, 6) << QSize(800, 800);
+    QTest::newRow("as it is") << QSize(120, 90) << QSize(800, 800);
+    QTest::newRow("large, scaled down") << QSize(1600, 1600) << QSize(400, 400);
+}
+
+// What the window shows: a tiny picture's pixels as crisp squares, a large one whole; and what
+// goes out of it (Copy Picture) is the picture itself, pixel for pixel.
+void TestPreview::shownAsThePicture()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, largest);
+    QGuiApplication::clipboard()->clear();
+    frmPreview preview;
+    preview.Picture1->SetLargestSize(largest);
+    const QImage image = Gradient(picture.width(), picture.height());
+    preview.canvas().SetPicture(image);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const QImage shown = Pixels(preview.Picture1->grab().toImage());
+    const QSize size = PictureBox::ShownSize(picture, largest);
+    QCOMPARE(shown.size(), size * preview.devicePixelRatio());
+    if (size.width() >= picture.width()) {
+        const double factor = double(shown.width()) / picture.width();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                QCOMPARE(shown.pixel(x, y),
+                    image.pixel(int(x / factor), int(y / factor)));
+    } else {
+        // Scaled down smoothly: the corners keep their colours roughly, nothing is left white.
+        QVERIFY(shown.pixel(shown.width() / 2, shown.height() / 2) != qRgb(255, 255, 255));
+    }
+    preview.CopyPicture();
+    QCOMPARE(Pixels(QGuiApplication::clipboard()->image()), image);
 }
 
 void TestPreview::dragByThePicture_data()
@@ -178,14 +264,24 @@ void TestPreview::dragPictureOut_data()
     QTest::addColumn<int>("distance"); // past the drag distance by this many pixels
     QTest::addColumn<bool>("dragged"); // the picture went out
     QTest::addColumn<bool>("moved"); // the window moved
+    QTest::addColumn<QSize>("picture");
     const Qt::KeyboardModifiers none;
+    const QSize shownAsItIs(120, 90);
     QTest::newRow("Ctrl, past the drag distance")
-        << "" << Qt::KeyboardModifiers(Qt::ControlModifier) << 2 << true << false;
+        << "" << Qt::KeyboardModifiers(Qt::ControlModifier) << 2 << true << false << shownAsItIs;
+    QTest::newRow("Ctrl, a tiny picture shown enlarged")
+        << "" << Qt::KeyboardModifiers(Qt::ControlModifier) << 2 << true << false << QSize(5, 5);
+    QTest::newRow("Ctrl, a large picture shown scaled down")
+        << "" << Qt::KeyboardModifiers(Qt::ControlModifier) << 2 << true << false
+        << QSize(1500, 1200);
     QTest::newRow("Ctrl, short of the drag distance")
-        << "" << Qt::KeyboardModifiers(Qt::ControlModifier) << -2 << false << false;
-    QTest::newRow("plain drag moves the window") << "" << none << 2 << false << true;
-    QTest::newRow("after Drag Picture Out") << "menu" << none << 2 << true << false;
-    QTest::newRow("Drag Picture Out, then Esc") << "menu, then Esc" << none << 2 << false << true;
+        << "" << Qt::KeyboardModifiers(Qt::ControlModifier) << -2 << false << false
+        << shownAsItIs;
+    QTest::newRow("plain drag moves the window")
+        << "" << none << 2 << false << true << shownAsItIs;
+    QTest::newRow("after Drag Picture Out") << "menu" << none << 2 << true << false << shownAsItIs;
+    QTest::newRow("Drag Picture Out, then Esc")
+        << "menu, then Esc" << none << 2 << false << true << shownAsItIs;
 }
 
 // A drag with Ctrl, or the next one after "Drag Picture Out", carries the picture out as image
@@ -197,9 +293,11 @@ void TestPreview::dragPictureOut()
     QFETCH(int, distance);
     QFETCH(bool, dragged);
     QFETCH(bool, moved);
+    QFETCH(QSize, picture);
     frmPreview preview;
-    const QImage picture = Gradient(120, 90);
-    preview.canvas().SetPicture(picture);
+    preview.Picture1->SetLargestSize(QSize(600, 600));
+    const QImage image = Gradient(picture.width(), picture.height());
+    preview.canvas().SetPicture(image);
     preview.show();
     preview.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&preview));
@@ -237,11 +335,11 @@ void TestPreview::dragPictureOut()
     QCOMPARE(preview.Picture1->cursor().shape(), Qt::ArrowCursor);
     if (dragged) {
         QVERIFY2(!formats.contains(QStringLiteral("image/jpeg")), qPrintable(formats.join(' ')));
-        QCOMPARE(Pixels(png), picture);
+        QCOMPARE(Pixels(png), image);
         QCOMPARE(urls.size(), 1);
         const QString file = urls.constFirst().toLocalFile();
         QVERIFY2(file.endsWith(QLatin1String(".png")), qPrintable(file));
-        QCOMPARE(Pixels(QImage(file, "PNG")), picture);
+        QCOMPARE(Pixels(QImage(file, "PNG")), image);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "frmmain.h"
+#include "dropsupport.h"
+#include "frmpreview.h"
 #include "inputbox.h"
 #include "window_driver.h"
 
@@ -39,6 +41,8 @@ private slots:
     void tooLargeTextFileEndsInMessage();
     void damagedPictureEndsInLoadMessage();
     void dropsRefusedWhileBusy();
+    void damagedPictureKeepsThePreview();
+    void helperStandsAlone();
 
 private:
     QWidget* TargetWidget(Target target) const;
@@ -357,6 +361,52 @@ void TestDrop::damagedPictureEndsInLoadMessage()
     QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("1"));
     QVERIFY(!mWindow->IsBusy());
     QVERIFY(mWindow->cmdLoad->isVisible());
+}
+
+// A picture made and not saved yet outlives a dropped picture that cannot be read.
+void TestDrop::damagedPictureKeepsThePreview()
+{
+    mWindow->txtInput->setPlainText(QStringLiteral("made, not saved"));
+    mWindow->cmdGenerate->click();
+    QVERIFY(mWindow->HasPreview());
+    const QImage made = mWindow->Preview()->canvas().Image();
+    const QString path = WriteFile(QStringLiteral("damaged.bmp"), "BM but nothing more");
+    MessageBoxAnswerer answerer;
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    const auto data = Files({ path });
+    QVERIFY2(Drag(mWindow, *data), "a file named .bmp goes to the decoder");
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(answerer.texts.size(), 1);
+    QVERIFY(mWindow->HasPreview());
+    QVERIFY(mWindow->Preview()->isVisible());
+    QCOMPARE(mWindow->Preview()->canvas().Image(), made);
+    QVERIFY(mWindow->cmdSave->isEnabled());
+}
+
+// The drop helper needs no main window: on any window and box it signals a dropped picture
+// once the drop has ended, inserts a text file itself, and refuses both while busy.
+void TestDrop::helperStandsAlone()
+{
+    QWidget window;
+    auto* input = new InputBox(&window);
+    bool busy = false;
+    auto* drops = new DropSupport(window, *input, {}, [&busy] { return busy; });
+    QSignalSpy dropped(drops, &DropSupport::PictureDropped);
+    const QString picture = WritePicture(QStringLiteral("alone.png"), "alone", 2, 0);
+    const QString text = WriteFile(QStringLiteral("alone.txt"), "words");
+    const auto pictureData = Files({ picture });
+    const auto textData = Files({ text });
+
+    busy = true;
+    QVERIFY(!Drag(&window, *pictureData));
+    QVERIFY(!Drag(input->viewport(), *textData));
+    busy = false;
+    QVERIFY(Drag(&window, *pictureData));
+    QCOMPARE(dropped.count(), 0); // not before the drop has ended
+    QTRY_COMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.first().first().toString(), picture);
+    QVERIFY(Drag(input->viewport(), *textData));
+    QCOMPARE(input->toPlainText(), QStringLiteral("words"));
 }
 
 void TestDrop::dropsRefusedWhileBusy()

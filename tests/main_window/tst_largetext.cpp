@@ -49,6 +49,8 @@ private slots:
     void cleanup();
     void tooLargeIsOfferedForSaving_data();
     void tooLargeIsOfferedForSaving();
+    void letGoByEscOrCloseButton_data();
+    void letGoByEscOrCloseButton();
     void shownWhenItFits_data();
     void shownWhenItFits();
 
@@ -139,12 +141,24 @@ void TestLargeText::tooLargeIsOfferedForSaving()
     const QStringList offers = boxes.texts.filter(QStringLiteral("Save the text to a file"));
     QCOMPARE(offers.size(), questions);
     QVERIFY2(offers.first().contains(QString::number(text.size())), qPrintable(offers.first()));
+    // The offer names the cause: the size, or else the long line.
+    const bool tooMany = text.size() > qsizetype(LargeText::kMostShownBytes);
+    const QString cause = tooMany
+        ? QStringLiteral("more than the text box shows well")
+        : QStringLiteral("with a line of %1 bytes, longer").arg(text.size());
+    QVERIFY2(offers.first().contains(cause), qPrintable(offers.first()));
+    const QStringList notes = boxes.texts.filter(QStringLiteral("was saved in"));
     if (saved) {
         const QStringList names
             = QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files);
         QCOMPARE(names.size(), 1);
         QCOMPARE(Contents(mFolder->filePath(names.first())), text);
+        // Where it went is said.
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(mFolder->filePath(names.first())),
+            qPrintable(notes.first()));
     } else {
+        QVERIFY(notes.isEmpty());
         QVERIFY(
             QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files).isEmpty());
     }
@@ -155,6 +169,48 @@ void TestLargeText::tooLargeIsOfferedForSaving()
     QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("9"));
     QVERIFY(mWindow->cmdSave->isEnabled());
     QVERIFY(mWindow->Preview()->isVisible());
+    VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
+}
+
+void TestLargeText::letGoByEscOrCloseButton_data()
+{
+    QTest::addColumn<bool>("escape"); // else the close button
+    QTest::newRow("Esc") << true;
+    QTest::newRow("close button") << false;
+}
+
+// The offer answers Esc and its close button as Discard; its buttons have mnemonics.
+void TestLargeText::letGoByEscOrCloseButton()
+{
+    QFETCH(bool, escape);
+    QStringList buttons;
+    bool dialogShown = false;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        dialogShown = true;
+        Reject(d);
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !buttons.isEmpty())
+            return;
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        if (escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    poll.start(0);
+    Decode(QByteArray(LargeText::kLongestShownLine + 1, 'e'));
+    poll.stop();
+    QCOMPARE(buttons.size(), 2);
+    for (const QString& text : buttons)
+        QVERIFY2(text.contains(u'&'), qPrintable(text));
+    QVERIFY(buttons.contains(QStringLiteral("&Discard")));
+    QVERIFY(!dialogShown);
+    QVERIFY(QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files).isEmpty());
+    QCOMPARE(mWindow->InputText(), QString());
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 

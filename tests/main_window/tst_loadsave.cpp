@@ -36,6 +36,9 @@ private slots:
     void loadOffersPng();
     void settingsFileThatIsNoFile_data();
     void settingsFileThatIsNoFile();
+    void loadRemembersTheFilter();
+    void keys_data();
+    void keys();
 
 private:
     void Generate(const QString& text, int resolution = 1, int offset = 0);
@@ -137,12 +140,18 @@ void TestLoadSave::dialogsAsked()
     WhenShown<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
         filters = d->nameFilters();
+        selected = d->selectedNameFilter();
         Reject(d);
     });
     mWindow->cmdLoad->click();
     QCOMPARE(title, QStringLiteral("Open an Encoded Picture"));
-    QCOMPARE(filters.size(), 2);
-    QVERIFY(filters.first().startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
+    // Every picture it reads first and chosen, then each format alone, then any file.
+    QCOMPARE(filters.size(), 4);
+    QVERIFY(filters[0].startsWith(QStringLiteral("Tintscribe Pictures (*.bmp *.png)")));
+    QVERIFY(filters[1].startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
+    QVERIFY(filters[2].startsWith(QStringLiteral("PNG Pictures (*.png)")));
+    QVERIFY(filters[3].startsWith(QStringLiteral("All Files (*)")));
+    QVERIFY2(selected.startsWith(QStringLiteral("Tintscribe Pictures")), qPrintable(selected));
     QVERIFY(mWindow->mDialog->OSPFileMustExist());
     QVERIFY(mWindow->mDialog->OSPHideReadOnly());
     QVERIFY(mWindow->mDialog->OSPPathMustExist());
@@ -256,6 +265,73 @@ void TestLoadSave::loadOffersPng()
     QVERIFY(picture.save(path, "PNG"));
     Load(path);
     QCOMPARE(mWindow->InputText(), QStringLiteral("from a png"));
+}
+
+// The filter chosen in Load!'s dialog is the one it shows next time, also after a restart.
+void TestLoadSave::loadRemembersTheFilter()
+{
+    const QString path = mDir.filePath(QStringLiteral("chosen.png"));
+    QVERIFY(MakePicture("filter", 2, 0).save(path, "PNG"));
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        d->selectNameFilter(d->nameFilters().value(2)); // PNG Pictures
+        TypeAndAccept(d, path);
+    });
+    mWindow->cmdLoad->click();
+    QCOMPARE(mWindow->InputText(), QStringLiteral("filter"));
+
+    delete mWindow;
+    mWindow = new frmMain();
+    mWindow->Form_Load();
+    QString selected;
+    QString folder;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        selected = d->selectedNameFilter();
+        folder = d->directory().absolutePath();
+        Reject(d);
+    });
+    mWindow->cmdLoad->click();
+    QVERIFY2(selected.startsWith(QStringLiteral("PNG Pictures (*.png)")), qPrintable(selected));
+    QCOMPARE(folder, QFileInfo(path).absolutePath());
+}
+
+void TestLoadSave::keys_data()
+{
+    QTest::addColumn<QKeySequence::StandardKey>("key");
+    QTest::addColumn<QString>("does");
+    QTest::newRow("Open: Load!") << QKeySequence::Open << "load";
+    QTest::newRow("Save: Save!") << QKeySequence::Save << "save";
+    QTest::newRow("Quit: the window closes") << QKeySequence::Quit << "quit";
+}
+
+// The keys every program answers: open, save and quit.
+void TestLoadSave::keys()
+{
+    QFETCH(QKeySequence::StandardKey, key);
+    QFETCH(QString, does);
+    QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    if (bindings.isEmpty() && key == QKeySequence::Quit)
+        bindings << QKeySequence(Qt::CTRL | Qt::Key_Q); // where the platform names none
+    if (bindings.isEmpty())
+        QSKIP("the platform has no key for this");
+    Generate(QStringLiteral("keys"));
+    mWindow->show();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow));
+    QString title;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        title = d->windowTitle();
+        Reject(d);
+    });
+    mWindow->txtInput->setFocus();
+    QTest::keySequence(mWindow, bindings.first());
+    if (does == QLatin1String("load"))
+        QCOMPARE(title, QStringLiteral("Open an Encoded Picture"));
+    else if (does == QLatin1String("save"))
+        QCOMPARE(title, QStringLiteral("Save Encoded Picture"));
+    else
+        QTRY_VERIFY(!mWindow->isVisible());
+    if (does != QLatin1String("quit"))
+        QCOMPARE(mWindow->InputText(), QStringLiteral("keys"));
 }
 
 void TestLoadSave::saveIntoDeviceOrFifo_data()

@@ -127,30 +127,49 @@ void TestMainWindow::checksAndSizeLabel_data()
     QTest::addColumn<QString>("offset");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("size");
-    QTest::newRow("empty text") << "" << "1" << "0" << false << "1 x 1 pixels (1 total)";
-    QTest::newRow("ten bytes") << "0123456789" << "1" << "0" << true << "3 x 3 pixels (9 total)";
-    QTest::newRow("resolution 0") << "abc" << "0" << "0" << false << "0 x 0 pixels (0 total)";
+    QTest::addColumn<QString>("why"); // in Generate!'s tool tip while it is off
+    QTest::addColumn<QString>("invalid"); // the box shown invalid, if any
+    QTest::newRow("empty text") << "" << "1" << "0" << false << "1 x 1 pixels (1 total)"
+        << "Type or paste a text" << "";
+    QTest::newRow("ten bytes") << "0123456789" << "1" << "0" << true << "3 x 3 pixels (9 total)"
+        << "" << "";
+    QTest::newRow("resolution 0") << "abc" << "0" << "0" << false << "0 x 0 pixels (0 total)"
+        << "The resolution must be a whole number from 1 to 510." << "resolution";
     QTest::newRow("resolution 511") << "abc" << "511" << "0" << false
-                                    << "1022 x 1022 pixels (1044484 total)";
+                                    << "1022 x 1022 pixels (1044484 total)"
+        << "The resolution must be a whole number from 1 to 510." << "resolution";
     QTest::newRow("resolution 2.5 rounds to 2")
-        << "0123456789" << "2.5" << "0" << false << "6 x 6 pixels (36 total)";
+        << "0123456789" << "2.5" << "0" << false << "6 x 6 pixels (36 total)"
+        << "The resolution must be a whole number from 1 to 510." << "resolution";
     QTest::newRow("resolution a word") << "abc" << "big" << "0" << false
-                                       << "0 x 0 pixels (0 total)";
-    QTest::newRow("resolution empty") << "abc" << "" << "0" << false << "0 x 0 pixels (0 total)";
+                                       << "0 x 0 pixels (0 total)"
+        << "The resolution must be a whole number from 1 to 510." << "resolution";
+    QTest::newRow("resolution empty") << "abc" << "" << "0" << false << "0 x 0 pixels (0 total)"
+        << "The resolution must be a whole number from 1 to 510." << "resolution";
     QTest::newRow("resolution 10.0 is whole") << "abc" << "10.0" << "0" << true
-                                              << "20 x 20 pixels (400 total)";
+                                              << "20 x 20 pixels (400 total)"
+        << "" << "";
     QTest::newRow("resolution -3 with no text") << "" << "-3" << "0" << false
-                                                << "-3 x -3 pixels (9 total)";
+                                                << "-3 x -3 pixels (9 total)"
+        << "The resolution must be a whole number from 1 to 510." << "resolution";
     QTest::newRow("510 and 254") << "abc" << "510" << "254" << true
-                                 << "1020 x 1020 pixels (1040400 total)";
-    QTest::newRow("offset 255") << "abc" << "1" << "255" << false << "2 x 2 pixels (4 total)";
-    QTest::newRow("offset -1") << "abc" << "1" << "-1" << false << "2 x 2 pixels (4 total)";
-    QTest::newRow("offset 2.5") << "abc" << "1" << "2.5" << false << "2 x 2 pixels (4 total)";
-    QTest::newRow("offset a word") << "abc" << "1" << "x" << false << "2 x 2 pixels (4 total)";
+                                 << "1020 x 1020 pixels (1040400 total)"
+        << "" << "";
+    QTest::newRow("offset 255") << "abc" << "1" << "255" << false << "2 x 2 pixels (4 total)"
+        << "The offset must be a whole number from 0 to 254." << "offset";
+    QTest::newRow("offset -1") << "abc" << "1" << "-1" << false << "2 x 2 pixels (4 total)"
+        << "The offset must be a whole number from 0 to 254." << "offset";
+    QTest::newRow("offset 2.5") << "abc" << "1" << "2.5" << false << "2 x 2 pixels (4 total)"
+        << "The offset must be a whole number from 0 to 254." << "offset";
+    QTest::newRow("offset a word") << "abc" << "1" << "x" << false << "2 x 2 pixels (4 total)"
+        << "The offset must be a whole number from 0 to 254." << "offset";
     QTest::newRow("picture past 16384 pixels")
-        << QString(3072, 'x') << "510" << "0" << false << "16830 x 16830 pixels (283248900 total)";
+        << QString(3072, 'x') << "510" << "0" << false << "16830 x 16830 pixels (283248900 total)"
+        << "The picture would be 16830 x 16830 pixels; the largest is 16384 x 16384."
+        << "resolution";
     QTest::newRow("3069 bytes at 510 fit") << QString(3069, 'x') << "510" << "0" << true
-                                           << "16320 x 16320 pixels (266342400 total)";
+                                           << "16320 x 16320 pixels (266342400 total)"
+        << "" << "";
 }
 
 void TestMainWindow::checksAndSizeLabel()
@@ -160,12 +179,28 @@ void TestMainWindow::checksAndSizeLabel()
     QFETCH(QString, offset);
     QFETCH(bool, enabled);
     QFETCH(QString, size);
+    QFETCH(QString, why);
+    QFETCH(QString, invalid);
     frmMain& w = *mWindow;
     w.txtInput->setPlainText(text);
     w.txtResolution->setText(resolution);
     w.txtOffset->setText(offset);
     QCOMPARE(w.cmdGenerate->isEnabled(), enabled);
     QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: ") + size);
+    // Why Generate! is off, in its tool tip; the box at fault looks invalid, the other not.
+    const QString tip = w.cmdGenerate->toolTip();
+    if (enabled)
+        QCOMPARE(tip, QStringLiteral("Make an encoded picture"));
+    else
+        QVERIFY2(tip.contains(why), qPrintable(tip));
+    QCOMPARE(
+        w.txtResolution->property("invalid").toBool(), invalid == QLatin1String("resolution"));
+    QCOMPARE(w.txtOffset->property("invalid").toBool(), invalid == QLatin1String("offset"));
+    const QColor normal = w.palette().color(QPalette::Base);
+    QCOMPARE(w.txtResolution->palette().color(QPalette::Base) != normal,
+        invalid == QLatin1String("resolution"));
+    QCOMPARE(w.txtOffset->palette().color(QPalette::Base) != normal,
+        invalid == QLatin1String("offset"));
 }
 
 void TestMainWindow::typingUpdatesLabels()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,15 @@ private slots:
     void closingWhileThePictureIsReadEndsQuietly();
     void abandonedWhileAFifoKeepsThePicture_data();
     void abandonedWhileAFifoKeepsThePicture();
+    void failedRunKeepsThePreview_data();
+    void failedRunKeepsThePreview();
+    void previewFitsTheScreen_data();
+    void previewFitsTheScreen();
+    void previewStaysOnTheScreen_data();
+    void previewStaysOnTheScreen();
+    void shortRunNeverMinimizes_data();
+    void shortRunNeverMinimizes();
+    void longRunMinimizes();
 
 private:
     // Generates with the given settings; the picture stays in the preview.
@@ -246,7 +256,9 @@ void TestRuns::stopConfirmedAtFirstBlock()
     frmMain& w = *mWindow;
     QVERIFY(w.cmdSave->isEnabled());
     QVERIFY(w.Preview()->isVisible());
-    QVERIFY(w.isMinimized()); // a stopped encoding leaves the window as it was
+    // A stopped encoding leaves the window as it was: never minimized, as it was stopped before
+    // it had lasted a moment.
+    QVERIFY(!w.isMinimized());
     QVERIFY(w.mStopRequested);
     QVERIFY(w.cmdGenerate->isVisible());
     QVERIFY(!w.cmdStop->isVisible());
@@ -764,6 +776,185 @@ void TestRuns::abandonedWhileAFifoKeepsThePicture()
     }
     // The worker gave up its wait too, with the writing end still open.
     QTRY_COMPARE_WITH_TIMEOUT(Background::Running(), 0, 20000);
+}
+
+namespace {
+
+// A picture with no block picture in it.
+QByteArray WhitePng()
+{
+    QImage white(30, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return PictureFiles::Png(white);
+}
+
+} // namespace
+
+void TestRuns::failedRunKeepsThePreview_data()
+{
+    QTest::addColumn<bool>("pasted"); // the bytes come from the clipboard, not a file
+    QTest::addColumn<QByteArray>("contents"); // null: no such file
+    QTest::newRow("Load! of a missing file") << false << QByteArray();
+    QTest::newRow("Load! of a text") << false << QByteArray("just some words\n");
+    QTest::newRow("Load! of a white picture")
+        << false << WhitePng();
+    QTest::newRow("pasted bytes that are no picture") << true << QByteArray("no picture");
+    QTest::newRow("pasted white picture")
+        << true << WhitePng();
+}
+
+// A picture made and not yet saved is not lost because the next Load! or paste fails: the
+// preview, its picture and Save! stay as they were.
+void TestRuns::failedRunKeepsThePreview()
+{
+    QFETCH(bool, pasted);
+    QFETCH(QByteArray, contents);
+    mWindow->show();
+    Generate(QStringLiteral("not saved yet"), 4, 2);
+    frmPreview* preview = mWindow->Preview();
+    const QImage made = preview->canvas().Image();
+    QVERIFY(preview->isVisible());
+    QVERIFY(mWindow->cmdSave->isEnabled());
+
+    MessageBoxAnswerer watcher;
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    if (pasted) {
+        mWindow->DecodePictureData(contents, QStringLiteral("The pasted picture"));
+    } else {
+        const QString path = mDir.filePath(QStringLiteral("failing.png"));
+        if (!contents.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+        }
+        mWindow->DecodePicture(path);
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(watcher.texts.size(), 1);
+    QCOMPARE(mWindow->Preview(), preview);
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->canvas().Image(), made);
+    QVERIFY(mWindow->cmdSave->isEnabled());
+    const QString saved = SavePicture(QStringLiteral("kept.bmp"));
+    QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB32), made);
+    VerifyIdle();
+}
+
+void TestRuns::previewFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("resolution");
+    QTest::newRow("one block") << "Hi" << 1;
+    QTest::newRow("a few blocks") << "a few bytes" << 3;
+    QTest::newRow("larger than the screen") << QString(2800, QLatin1Char('L')) << 40;
+}
+
+// The preview keeps within the main window's screen, at least 96 pixels a side inside; the
+// picture it holds is the one made, pixel for pixel.
+void TestRuns::previewFitsTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(int, resolution);
+    mWindow->show();
+    Generate(text, resolution, 0);
+    frmPreview* preview = mWindow->Preview();
+    QVERIFY(preview->isVisible());
+    const QRect area = mWindow->screen()->availableGeometry();
+    QVERIFY2(area.contains(preview->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(preview->frameGeometry().x())
+                       .arg(preview->frameGeometry().y())
+                       .arg(preview->frameGeometry().width())
+                       .arg(preview->frameGeometry().height())));
+    QVERIFY(preview->width() >= 96 && preview->height() >= 96);
+    QCOMPARE(preview->canvas().Image(), MakePicture(text.toUtf8(), resolution, 0));
+    const QString path = SavePicture(QStringLiteral("fits.bmp"));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
+        MakePicture(text.toUtf8(), resolution, 0));
+}
+
+void TestRuns::previewStaysOnTheScreen_data()
+{
+    QTest::addColumn<QString>("where"); // of the main window
+    QTest::newRow("at the right edge") << "right";
+    QTest::newRow("at the left edge") << "left";
+    QTest::newRow("partly off the right edge") << "off";
+}
+
+// Wherever the main window stands, the preview is placed inside the screen: beside the main
+// window on its right where there is room, otherwise on its left.
+void TestRuns::previewStaysOnTheScreen()
+{
+    QFETCH(QString, where);
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow));
+    const QRect area = mWindow->screen()->availableGeometry();
+    const QRect frame = mWindow->frameGeometry();
+    const int x = where == QLatin1String("right") ? area.right() - frame.width() + 1
+        : where == QLatin1String("left")          ? area.left()
+                                                  : area.right() - frame.width() / 2;
+    mWindow->move(x, area.top() + 10);
+    Generate(QStringLiteral("placed"), 10, 0);
+    const QRect main = mWindow->frameGeometry();
+    const QRect preview = mWindow->Preview()->frameGeometry();
+    QVERIFY(area.contains(preview));
+    QCOMPARE(preview.top(), main.top());
+    if (where == QLatin1String("left"))
+        QVERIFY(preview.left() > main.right());
+    else
+        QVERIFY(preview.right() < main.left());
+}
+
+void TestRuns::shortRunNeverMinimizes_data()
+{
+    QTest::addColumn<bool>("decoding");
+    QTest::newRow("Generate!") << false;
+    QTest::newRow("Load!") << true;
+}
+
+// A run over in a few milliseconds leaves the window where it is: no minimize, no flash.
+void TestRuns::shortRunNeverMinimizes()
+{
+    QFETCH(bool, decoding);
+    mWindow->SetFramePeriod(std::chrono::milliseconds(10));
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow));
+    int minimized = 0;
+    MessageBoxAnswerer watcher;
+    watcher.onPoll = [&] { minimized += mWindow->isMinimized() ? 1 : 0; };
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    StartRun(decoding, "short");
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(minimized, 0);
+    QVERIFY(watcher.texts.isEmpty());
+    QVERIFY(mWindow->Preview()->isVisible());
+    VerifyIdle();
+}
+
+// A run still going after a moment minimizes the window (its progress shows in the task bar);
+// it is back in front once the run ends.
+void TestRuns::longRunMinimizes()
+{
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow));
+    bool held = false;
+    int passesMinimized = 0;
+    MessageBoxAnswerer watcher;
+    watcher.onPoll = [&] {
+        if (!mWindow->IsBusy())
+            return;
+        if (!held) {
+            held = true;
+            QTest::qSleep(400); // the run has lasted a while
+            return;
+        }
+        passesMinimized += mWindow->isMinimized() ? 1 : 0;
+    };
+    StartRun(false, QByteArray(3000, 'm'));
+    QVERIFY(held);
+    QVERIFY(passesMinimized > 0);
+    QVERIFY(watcher.texts.isEmpty());
+    VerifyIdle();
 }
 
 QTEST_MAIN(TestRuns)

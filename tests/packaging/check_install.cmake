@@ -36,6 +36,7 @@ foreach(program IN LISTS programs)
 endforeach()
 
 expect(share/applications/tintscribe.desktop)
+expect(share/metainfo/org.example.tintscribe.metainfo.xml)
 expect(share/icons/hicolor/scalable/apps/tintscribe.svg)
 foreach(size 16 32 48 64 128 256)
     set(icon share/icons/hicolor/${size}x${size}/apps/tintscribe.png)

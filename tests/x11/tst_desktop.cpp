@@ -32,6 +32,8 @@ private slots:
     void minimizedDuringTheRun();
     void keptShownOnWayland();
     void saveAndLoad();
+    void previewWithinTheScreen_data();
+    void previewWithinTheScreen();
 
 private:
     bool IsX11() const { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -162,7 +164,8 @@ void TestDesktop::runsEndShownNormallyInFront()
     }
 }
 
-// While a run works, the window manager has the main window minimized; afterwards it is back.
+// While a run works past its first moment, the window manager has the main window minimized;
+// afterwards it is back.
 void TestDesktop::minimizedDuringTheRun()
 {
     if (!HasWindowManager())
@@ -170,10 +173,16 @@ void TestDesktop::minimizedDuringTheRun()
     QVERIFY(OpenWindow({}, true));
     frmMain& w = *mWindow;
     QString during;
+    bool lasted = false;
     MessageBoxAnswerer watcher;
     watcher.onPoll = [&] {
         if (!during.isEmpty() || !w.IsBusy())
             return;
+        if (!lasted) {
+            lasted = true;
+            QTest::qSleep(400); // the run has lasted long enough to be minimized
+            return;
+        }
         // Held in the first pass until the window manager has carried the minimize out.
         QDeadlineTimer deadline(5000);
         do {
@@ -237,6 +246,51 @@ void TestDesktop::saveAndLoad()
     QCOMPARE(w.InputText(), text);
     QCOMPARE(w.txtResolution->text(), QStringLiteral("4"));
     VerifyInFront(w);
+}
+
+void TestDesktop::previewWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<bool>("atTheRightEdge"); // the main window
+    QTest::newRow("one block") << "Hi" << 1 << false;
+    QTest::newRow("larger than the screen") << QString(3000, QLatin1Char('L')) << 60 << false;
+    QTest::newRow("main window at the right edge") << "edge" << 20 << true;
+}
+
+// On a real desktop, the framed preview stays within the screen's available area and is at
+// least 96 pixels a side inside, whatever the picture and wherever the main window stands.
+void TestDesktop::previewWithinTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(int, resolution);
+    QFETCH(bool, atTheRightEdge);
+    QVERIFY(OpenWindow());
+    frmMain& w = *mWindow;
+    const QRect area = w.screen()->availableGeometry();
+    if (atTheRightEdge) {
+        w.move(area.right() - w.frameGeometry().width() + 1, area.top() + 40);
+        QTest::qWait(300);
+    }
+    MessageBoxAnswerer unexpected;
+    w.txtInput->setPlainText(text);
+    w.txtResolution->setText(QString::number(resolution));
+    w.cmdGenerate->click();
+    QVERIFY(w.Preview()->isVisible());
+    QTest::qWait(800); // framed and placed
+    const QRect preview = w.Preview()->frameGeometry();
+    QVERIFY2(area.contains(preview),
+        qPrintable(QStringLiteral("preview %1,%2 %3x%4 in %5x%6")
+                       .arg(preview.x())
+                       .arg(preview.y())
+                       .arg(preview.width())
+                       .arg(preview.height())
+                       .arg(area.width())
+                       .arg(area.height())));
+    QVERIFY(w.Preview()->width() >= 96 && w.Preview()->height() >= 96);
+    if (HasWindowManager() && atTheRightEdge)
+        QVERIFY(preview.right() < w.frameGeometry().left());
+    QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
 }
 
 QTEST_MAIN(TestDesktop)
