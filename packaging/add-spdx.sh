@@ -3,12 +3,15 @@
 # Puts the line "SPDX-License-Identifier: MIT", in each file's own comment form, at the top of
 # every source file the repository tracks that lacks one: C++ sources and headers, CMake files,
 # shell scripts (below the #! line), ./dev, .ci/run and the manual pages. Pictures, fixtures and
-# other data are left as they are. Run it from anywhere in the work tree; running it again
-# changes nothing.
+# other data are left as they are. Running it again changes nothing.
 #   packaging/add-spdx.sh          add the line where it is missing, naming each file changed
 #   packaging/add-spdx.sh --check  change nothing; list the files without it, exit 1 if any
 set -euo pipefail
-cd "$(git rev-parse --show-toplevel)"
+cd "$(dirname "$0")/.."
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "not a git work tree, or git is not installed (package git): skipped"
+    exit 0
+fi
 check=0
 [ "${1:-}" = "--check" ] && check=1
 
@@ -38,6 +41,7 @@ done < <(git ls-files -z -- '*.cpp' '*.h' '*.sh' '*.cmake' '*CMakeLists.txt' 'ma
     dev .ci/run)
 
 if [ "$check" -eq 1 ] && [ "$missing" -eq 1 ]; then
+    echo "these files lack the line \"$tag\": run packaging/add-spdx.sh" >&2
     exit 1
 fi
 exit 0
