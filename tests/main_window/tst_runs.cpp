@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "block_picture.h"
 #include "file_nodes.h"
 #include "frmmain.h"
