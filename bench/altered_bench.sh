@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tintscribe-cli decode of a 30 MB text's picture as made (resolution 1) and enlarged 150 %
 # (nearest neighbour), against another build of tintscribe-cli (the one before pictures were
 # looked at for alterations), the two run in turn so that both see the same load. Prints the

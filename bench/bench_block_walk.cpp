@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block walk alone, on pixels in memory: how many blocks a second it encodes, counts and
 // decodes at resolutions 1 and 16, straight through on the pixel words (as the command-line tool
 // runs it) and point by point (as the window steps it, one block per event pass).

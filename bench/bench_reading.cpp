@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding how to read a picture, against reading it by the resolution rule alone, on pictures
 // in memory of a 30 MB text: as made at resolutions 1 and 2, and enlarged with a nearest-
 // neighbour resampler by 150 % and 200 %. For each it prints the milliseconds of

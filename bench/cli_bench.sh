@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tintscribe-cli on a 30 MB text against the tools a user would otherwise reach for:
 #   encode   beside  convert -size PxP -depth 8 rgb:RAW out.bmp   (the same bytes, padded to the
 #            same square, packed into pixels and written as a bitmap, without our format's rules)

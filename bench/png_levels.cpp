@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes and save times of a block picture written as a bitmap and as PNG at every zlib level,
 // for an English text and for random bytes, each of 1 MB and 30 MB at resolution 1. The level
 // the program uses (kPngCompressionLevel) is picked from these figures: a PNG save should cost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a picture rescaled by a factor, as an image viewer or editor would: nearest neighbour
 // (Qt's fast transformation) or smoothed. For the benchmarks of altered pictures.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A picture in memory for the benchmarks, painted like the canvas (RGB32 words), that offers its

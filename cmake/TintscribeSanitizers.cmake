@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sanitizers and fuzzing for every target of this build (our code only: Qt is not instrumented).
 #   -DTINTSCRIBE_SANITIZE=address,undefined   AddressSanitizer (with LeakSanitizer) and UBSan;
 #                                             any report ends the program, so a test fails on it

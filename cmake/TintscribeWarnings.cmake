@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings for our own targets only; Qt's headers come in as system headers.
 function(tintscribe_warnings target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

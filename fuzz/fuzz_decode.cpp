@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: a picture file's bytes through everything a decoding does before it writes
 // text out. The canvas loads them as it loads a file, and again as a stream (a pipe, read as
 // standard input or a FIFO is): both must give the same answer. The way to read the picture is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus for fuzz_decode: the odd-but-readable and the broken picture files of
 // the tests, plus block pictures of a few sizes and settings as the programs save them.
 //   make_corpus DIRECTORY

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws Tintscribe's icon, a small block picture, as an SVG and as PNGs of the usual hicolor sizes
 # into packaging/icons/. Run it again after changing the colours below, then commit the results.
 # Needs ImageMagick's `convert`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's runs against tintscribe-cli doing the same work, the input box's own time to take
 // a text, Esc during a run, and the largest text the input box handles well. Run it with
 // QT_QPA_PLATFORM=offscreen (or on a real display); it prints figures and asserts nothing but

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tintscribe-cli decode on files under 10 KB that claim large pictures, or hold the largest
 // picture so few bytes can: each must be refused or decoded within 1 s and 300 MB of peak
 // memory. Prints one line per file: its size, the exit status, the time and the peak memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "background.h"
 #include "frmmain.h"
 #include "standard_streams.h"

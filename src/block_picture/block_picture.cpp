@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "block_picture.h"
 
 #include "number_conversion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "block_walk.h"
 
 #include "picture_reading.h"

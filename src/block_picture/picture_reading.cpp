@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picture_reading.h"
 
 #include "number_conversion.h"

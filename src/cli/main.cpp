@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tintscribe-cli: the block picture encoder and decoder for scripts and batch use, over the same
 // core and canvas as the main window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mmain.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system_dialogs.h"
 
 #include <QCheckBox>

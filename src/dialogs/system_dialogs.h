@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The standard dialogs that CommonDialog and the folder browser show, as records and calls of

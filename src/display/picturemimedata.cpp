@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picturemimedata.h"
 
 #include "picture_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decodingrun.h"
 
 #include "background.h"

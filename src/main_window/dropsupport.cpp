@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dropsupport.h"
 
 #include "block_picture.h"

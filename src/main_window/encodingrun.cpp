@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "encodingrun.h"
 
 #include "background.h"

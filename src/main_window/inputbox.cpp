@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inputbox.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "largetext.h"
 
 #include "commondialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pastesupport.h"
 
 #include "inputbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textbytecounter.h"
 
 #include "text_codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures altered after they were made, and pictures made on displays of other densities: each
 // reads back exactly or is refused as altered, never read as other bytes. Pictures as they were
 // made read by the resolution rule, exactly as before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "block_picture.h"
 #include "block_walk.h"
 #include "memory_surface.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block walk on a surface's own pixel words must give exactly what it gives point by point:
 // the same picture after every step, the same count and the same bytes.
 

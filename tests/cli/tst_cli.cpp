@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../main_window/file_size_limit.h"
 #include "block_walk.h"
 #include "canvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Drives the real dialogs from inside their own event loops: WhenShown<T>(act) runs act on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CommonDialog's open and save side, driving the real file dialogs.
 
 #include "commondialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder browser (mMain), driving the real folder chooser.
 
 #include "dialogdriver.h"

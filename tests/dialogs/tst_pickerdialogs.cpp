@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CommonDialog's colour, font, print and print set-up dialogs, driving the real dialogs.
 
 #include "commondialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cancel_signal.h"
 #include "canvas.h"
 #include "file_nodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Caps the size of any file this process writes, as a full disk would, for as long as it lives:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window gives back exactly the bytes it read: a decoded text, until it is edited, is
 // encoded byte for byte and counted as such; after edits its line breaks keep its style; what the
 // length label counts is what Generate! writes; and the bitmap Save! writes is the very file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmmain.h"
 #include "dropsupport.h"
 #include "frmpreview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile and odd picture files through the real window, and faults while it works: every
 // refusal ends in one message naming the file with the window idle and the text and settings as
 // they were; odd files that follow the reading rules decode; closing, STOP! and the other buttons

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A decoded text too large for the input box to show well is offered for saving to a file,
 // byte for byte, instead of being shown; the settings come back as for any picture, and nothing
 // is lost that the user did not let go.

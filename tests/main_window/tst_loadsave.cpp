@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../dialogs/dialogdriver.h"
 #include "commondialog.h"
 #include "file_nodes.h"

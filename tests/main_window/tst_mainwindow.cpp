@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"

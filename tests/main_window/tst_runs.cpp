@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "background.h"
 #include "block_picture.h"
 #include "file_nodes.h"

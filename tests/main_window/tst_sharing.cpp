@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../dialogs/dialogdriver.h"
 #include "frmmain.h"
 #include "frmpreview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clipboard between programs, under a real X server: an Xvfb of the test's own on a free
 // display, and xclip as the other program. A picture copied in the preview is read by xclip and
 // decodes with tintscribe-cli; a picture that xclip holds is pasted into the main window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Small helpers that drive the real main window in tests: answering the message boxes it shows

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cmake --install` into an empty prefix, then checks what a desktop needs from it: the programs,
 # the desktop file, the icon in every theme size (and scalable), and the manual pages.
 cmake_minimum_required(VERSION 3.25)

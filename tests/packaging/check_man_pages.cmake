@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Each manual page formats with groff's man macros without a single warning.
 cmake_minimum_required(VERSION 3.25)
 find_program(GROFF groff)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # desktop-file-validate on the desktop file: it must print nothing at all (no error, no hint),
 # and the file must start the program with one file and offer it for BMP and PNG pictures.
 cmake_minimum_required(VERSION 3.25)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window on Wayland: weston's headless compositor with Qt's Wayland platform, at scale 1 and
 # at scale 2. Runs tests/x11's tst_desktop there (start-up decoding, Generate!, Save!, Load!; the
 # window never ends a run minimized). Wayland lets no program place its windows, minimize and

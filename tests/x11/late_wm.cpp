@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal X11 window manager that carries out minimize requests late: it maps what asks to be
 // mapped, configures what asks to be configured, gives the focus to a window it maps, and
 // iconifies a window that asks for it only after a delay. So a program that asks to be minimized

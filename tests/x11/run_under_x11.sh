@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a test executable on a real X server (Xvfb) under a window manager:
 #   run_under_x11.sh openbox|late|none [--late-wm PATH] [--dpi N] -- TEST [ARGS...]
 # Extra environment (QT_SCALE_FACTOR, ...) passes through to the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on a real display server, with a real window manager where there is one: every
 // run ends with the main window shown normally and in front, with the focus, whatever order the
 // window manager carries out the requests in; the preview stands 100 twips right of it; Save! and
