@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -356,12 +355,8 @@ Error Canvas::SaveImage(const QString& path, QString* detail, const char* format
     QString why;
     if (!file.Open(&why))
         return Fail(detail, Error::CannotWrite, why);
-    QImageWriter writer(file.Device(), format);
-    PreparePictureWriter(writer);
-    if (!writer.write(mImage)) {
-        const QString device = file.Device()->errorString();
-        return Fail(detail, Error::CannotWrite, device.isEmpty() ? writer.errorString() : device);
-    }
+    if (!WritePicture(*file.Device(), mImage, format, &why))
+        return Fail(detail, Error::CannotWrite, why);
     if (!file.Commit(&why))
         return Fail(detail, Error::CannotWrite, why);
     return Fail(detail, Error::None);

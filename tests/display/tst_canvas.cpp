@@ -205,6 +205,13 @@ void TestCanvas::coloursSurviveSaveAndLoad()
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 256; ++x)
             QCOMPARE(loaded.ReadPoint(x * 12, y * 12), canvas.ReadPoint(x * 12, y * 12));
+    // Qt's own reader gets the same pixels, and the file states the picture's 120 dpi.
+    QImageReader reader(path, format);
+    const QImage read = reader.read();
+    QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), canvas.Image());
+    QCOMPARE(read.dotsPerMeterX(), kPixelsPerMetre);
+    QCOMPARE(read.dotsPerMeterY(), kPixelsPerMetre);
 }
 
 void TestCanvas::savesTwentyFourBitBitmap()
