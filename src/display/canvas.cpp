@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 
 using tintscribe::Error;
@@ -210,14 +211,17 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return Fail(detail, Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));
-    SetPicture(image);
+    SetPicture(std::move(image));
     return Fail(detail, Error::None);
 }
 
-void Canvas::SetPicture(const QImage& image)
+void Canvas::SetPicture(QImage image)
 {
     const QSize old = mImage.size();
-    mImage = image.format() == QImage::Format_RGB32 ? image : ToRgb32(image);
+    // Taken over, not shared: stamping our resolution on an image that another handle still
+    // holds would copy every pixel (a picture stating 96 dpi, for one).
+    mImage = image.format() == QImage::Format_RGB32 ? std::move(image) : ToRgb32(image);
+    image = QImage();
     StampResolution(mImage);
     if (mImage.size() != old)
         emit Resized();

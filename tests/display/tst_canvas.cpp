@@ -59,6 +59,9 @@ private slots:
     void chunksBesideThePixelsAreNeverInflated();
     void runLengthBitmapsLoadExactly_data();
     void runLengthBitmapsLoadExactly();
+    void anyStatedDensityLoadsExactly_data();
+    void anyStatedDensityLoadsExactly();
+    void takenPictureKeepsItsPixels();
     void streamsAreReadAsFarAsThePictureGoes_data();
     void streamsAreReadAsFarAsThePictureGoes();
     void savesIntoWhatIsThere_data();
@@ -563,6 +566,52 @@ void TestCanvas::runLengthBitmapsLoadExactly()
     QString detail;
     QCOMPARE(canvas.SetPictureFromData(bitmap, &detail), Error::None);
     QVERIFY(SameImage(canvas.Image(), picture));
+}
+
+void TestCanvas::anyStatedDensityLoadsExactly_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("dotsPerMetre");
+    QTest::newRow("bitmap at 96 dpi") << QByteArray("bmp") << 3780;
+    QTest::newRow("bitmap at 72 dpi") << QByteArray("bmp") << 2835;
+    QTest::newRow("PNG at 96 dpi") << QByteArray("png") << 3780;
+    QTest::newRow("PNG at 72 dpi") << QByteArray("png") << 2835;
+}
+
+// Pictures made elsewhere state other densities: the pixels come back exactly, and the canvas
+// states its own 120 dpi.
+void TestCanvas::anyStatedDensityLoadsExactly()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, dotsPerMetre);
+    QImage picture = PictureFiles::BlockPicture("Made at another density.", 2, 9);
+    picture.setDotsPerMeterX(dotsPerMetre);
+    picture.setDotsPerMeterY(dotsPerMetre);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(QImageWriter(&buffer, format).write(picture));
+    QCOMPARE(QImage::fromData(bytes).dotsPerMeterX(), dotsPerMetre);
+    Canvas canvas;
+    QString detail;
+    QCOMPARE(canvas.SetPictureFromData(bytes, &detail), Error::None);
+    QVERIFY(SameImage(canvas.Image(), picture));
+    QCOMPARE(canvas.Image().dotsPerMeterX(), kPixelsPerMetre);
+    QCOMPARE(canvas.Image().dotsPerMeterY(), kPixelsPerMetre);
+}
+
+// A picture handed over whole is kept as it is, not copied to state the canvas's density.
+void TestCanvas::takenPictureKeepsItsPixels()
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+    const uchar* pixels = picture.constBits();
+    Canvas canvas;
+    canvas.SetPicture(std::move(picture));
+    QCOMPARE(canvas.Image().constBits(), pixels);
+    QCOMPARE(canvas.Image().dotsPerMeterX(), kPixelsPerMetre);
 }
 
 void TestCanvas::streamsAreReadAsFarAsThePictureGoes_data()
