@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# tintscribe-cli on a 30 MB text against the tools a user would otherwise reach for:
-#   encode   beside  convert -size PxP -depth 8 rgb:RAW out.bmp   (the same bytes, padded to the
-#            same square, packed into pixels and written as a bitmap, without our format's rules)
-#   decode   beside  convert pic.bmp -depth 8 rgb:OUT
-#   both     beside  cp of a file of the bitmap's size (the floor)
-# timed with hyperfine, and the peak memory of each with /usr/bin/time -v.
+# tintscribe-cli on a 30 MB text of random lowercase words at resolution 1, in one run beside
+# the tools a user would otherwise reach for and the disk's floor:
+#   encode -> BMP  beside  convert -size PxP -depth 8 rgb:RAW out.bmp   (the same bytes, padded to
+#                          the same square and packed into pixels, without our format's rules)
+#   decode BMP     beside  convert pic.bmp -depth 8 rgb:OUT
+#   encode -> PNG  beside  our own bitmap, and convert ... out.png
+#   decode PNG     beside  convert pic.png -depth 8 rgb:OUT
+#   decode of the bitmap stating 96 dpi (3780 px/m, as most other programs write) beside ours
+#   the floor:     dd conv=fsync of the bitmap (a durable copy, as we write), and cp
+# Every command runs RUNS times, all of them in turn (so a machine that slows down slows all
+# alike); each time is the median wall time, each memory the largest peak (/usr/bin/time).
 #
 #   bench/cli_bench.sh [path/to/tintscribe-cli] [bytes]
-# Needs hyperfine, imagemagick and time (apt-get install -y hyperfine imagemagick time).
-# Targets: encode and decode each at most 0.5 x ImageMagick's time and within 4 x cp; peak
-# memory at most 2.5 x the picture's pixel bytes (P x P x 3).
+# Needs imagemagick and time (apt-get install -y imagemagick time).
+# Targets: encode and decode within 1.5 x the durable copy, peak memory within 2 x the picture's
+# pixel bytes (P x P x 3); PNG saved within 2.5 x our bitmap and 0.33 x ImageMagick's PNG, read
+# within 0.5 x ImageMagick's; the 96-dpi bitmap within 1.05 x our own in time and memory.
+# The window's start-up decode is timed by gui_bench (bench/gui).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/src/cli/tintscribe-cli}
 bytes=${2:-30000000}
-runs=${RUNS:-10}
-for tool in hyperfine convert /usr/bin/time awk; do
+runs=${RUNS:-7}
+for tool in convert /usr/bin/time awk dd; do
     command -v "$tool" >/dev/null || { echo "cli_bench.sh: $tool is missing" >&2; exit 2; }
 done
 [ -x "$cli" ] || { echo "cli_bench.sh: no tintscribe-cli at $cli (build it first)" >&2; exit 2; }
@@ -27,10 +34,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tintscribe-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# A text without the byte 255: base64 of random bytes, in lines.
-head -c $((bytes * 3 / 4 + 4096)) /dev/urandom | base64 -w 76 > text.b64
-head -c "$bytes" text.b64 > text.txt
-rm text.b64
+# Random lowercase words: letters, spaces and line breaks.
+head -c "$bytes" < <(tr -dc 'a-z \n' </dev/urandom) > text.txt
 # The picture side at resolution 1: ceil(sqrt(ceil(L / 3) + 1)) blocks of one pixel.
 side=$(awk -v l="$bytes" 'BEGIN { b = int((l + 2) / 3) + 1; n = int(sqrt(b));
     while (n * n < b) n++; while ((n - 1) * (n - 1) >= b) n--; print n }')
@@ -39,51 +44,88 @@ cp text.txt raw.rgb
 truncate -s "$pixel_bytes" raw.rgb
 
 "$cli" encode --output picture.bmp text.txt
-"$cli" decode --output back.txt picture.bmp
-cmp -s text.txt back.txt || { echo "cli_bench.sh: the round trip lost bytes" >&2; exit 1; }
-convert -size "${side}x${side}" -depth 8 rgb:raw.rgb magick.bmp
+"$cli" encode --output picture.png text.txt
+for picture in picture.bmp picture.png; do
+    "$cli" decode --output back.txt "$picture"
+    cmp -s text.txt back.txt || { echo "cli_bench.sh: $picture lost bytes" >&2; exit 1; }
+done
+# The same bitmap, stating 96 dpi: biXPelsPerMeter and biYPelsPerMeter = 3780.
+cp picture.bmp picture96.bmp
+printf '\xc4\x0e\x00\x00\xc4\x0e\x00\x00' | dd of=picture96.bmp bs=1 seek=38 conv=notrunc status=none
+convert -size "${side}x${side}" -depth 8 rgb:raw.rgb magick.png
 
-echo "text: $bytes bytes; picture: $side x $side pixels, $pixel_bytes pixel bytes," \
-    "$(stat -c %s picture.bmp) bytes of bitmap"
+echo "text: $bytes bytes of random lowercase words; picture: $side x $side pixels," \
+    "$pixel_bytes pixel bytes; bitmap $(stat -c %s picture.bmp) bytes, PNG" \
+    "$(stat -c %s picture.png) bytes (ImageMagick's $(stat -c %s magick.png))"
+echo "$runs runs of each, in turn; median wall time, largest peak memory"
 echo
 
-hyperfine --warmup 2 --runs "$runs" -N --export-csv encode.csv \
-    -n encode "$cli encode --output picture.bmp text.txt" \
-    -n imagemagick "convert -size ${side}x${side} -depth 8 rgb:raw.rgb magick.bmp" \
-    -n cp "cp picture.bmp copy.bmp"
-hyperfine --warmup 2 --runs "$runs" -N --export-csv decode.csv \
-    -n decode "$cli decode --output back.txt picture.bmp" \
-    -n imagemagick "convert picture.bmp -depth 8 rgb:back.rgb" \
-    -n cp "cp picture.bmp copy.bmp"
+names=()
+commands=()
+add() {
+    names+=("$1")
+    shift
+    commands+=("$(printf '%q ' "$@")")
+}
+add enc_bmp "$cli" encode --output out.bmp text.txt
+add im_bmp convert -size "${side}x${side}" -depth 8 rgb:raw.rgb im.bmp
+add dd dd if=picture.bmp of=copy.bmp bs=4M conv=fsync status=none
+add cp cp picture.bmp copy.bmp
+add dec_bmp "$cli" decode --output back.txt picture.bmp
+add im_dec_bmp convert picture.bmp -depth 8 rgb:back.rgb
+add dec_96 "$cli" decode --output back.txt picture96.bmp
+add enc_png "$cli" encode --output out.png text.txt
+add im_png convert -size "${side}x${side}" -depth 8 rgb:raw.rgb im.png
+add dec_png "$cli" decode --output back.txt picture.png
+add im_dec_png convert magick.png -depth 8 rgb:back.rgb
 
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; } # kilobytes
-mean() { awk -F, -v n="$2" '$1 == n { print $2 * 1000 }' "$1"; } # milliseconds
+for ((run = 0; run < runs; run++)); do
+    for i in "${!names[@]}"; do
+        start=$(date +%s%N)
+        eval "/usr/bin/time -f %M -o mem.out ${commands[i]}" >/dev/null
+        end=$(date +%s%N)
+        echo $(((end - start) / 1000)) >>"time.${names[i]}"
+        cat mem.out >>"mem.${names[i]}"
+    done
+done
 
-enc=$(mean encode.csv encode); enc_im=$(mean encode.csv imagemagick); enc_cp=$(mean encode.csv cp)
-dec=$(mean decode.csv decode); dec_im=$(mean decode.csv imagemagick); dec_cp=$(mean decode.csv cp)
-mem_enc=$(peak "$cli" encode --output picture.bmp text.txt)
-mem_dec=$(peak "$cli" decode --output back.txt picture.bmp)
-mem_enc_im=$(peak convert -size "${side}x${side}" -depth 8 rgb:raw.rgb magick.bmp)
-mem_dec_im=$(peak convert picture.bmp -depth 8 rgb:back.rgb)
-mem_cp=$(peak cp picture.bmp copy.bmp)
-
-echo
-awk -v enc="$enc" -v enc_im="$enc_im" -v enc_cp="$enc_cp" \
-    -v dec="$dec" -v dec_im="$dec_im" -v dec_cp="$dec_cp" \
-    -v me="$mem_enc" -v md="$mem_dec" -v mei="$mem_enc_im" -v mdi="$mem_dec_im" -v mc="$mem_cp" \
-    -v px="$pixel_bytes" 'function verdict(ok) { return ok ? "met" : "MISSED" }
+# Median microseconds as milliseconds; largest kilobytes as MB.
+ms() { sort -n "time.$1" | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'; }
+mb() { sort -n "mem.$1" | tail -1 | awk '{ printf "%.1f", $1 * 1024 / 1e6 }'; }
+args=()
+for n in "${names[@]}"; do
+    args+=(-v "t_$n=$(ms "$n")" -v "m_$n=$(mb "$n")")
+done
+awk "${args[@]}" -v px="$pixel_bytes" '
+    function verdict(ok) { return ok ? "met" : "MISSED" }
+    function row(what, t, m) { printf "%-26s %9.1f ms %8.1f MB\n", what, t, m }
     BEGIN {
-        printf "%-8s %9s %12s %9s %10s %10s\n", "", "ms", "imagemagick", "cp", "x magick", "x cp"
-        printf "%-8s %9.1f %12.1f %9.1f %10.2f %10.2f   (0.5 x magick: %s, 4 x cp: %s)\n", "encode",
-            enc, enc_im, enc_cp, enc / enc_im, enc / enc_cp, verdict(enc <= 0.5 * enc_im),
-            verdict(enc <= 4 * enc_cp)
-        printf "%-8s %9.1f %12.1f %9.1f %10.2f %10.2f   (0.5 x magick: %s, 4 x cp: %s)\n", "decode",
-            dec, dec_im, dec_cp, dec / dec_im, dec / dec_cp, verdict(dec <= 0.5 * dec_im),
-            verdict(dec <= 4 * dec_cp)
-        printf "\npeak memory, MB (pixel bytes %.1f MB, target 2.5 x = %.1f MB)\n", px / 1e6, 2.5 * px / 1e6
-        printf "  encode %.1f (%.2f x), decode %.1f (%.2f x): %s\n", me * 1024 / 1e6,
-            me * 1024 / px, md * 1024 / 1e6, md * 1024 / px,
-            verdict(me * 1024 <= 2.5 * px && md * 1024 <= 2.5 * px)
-        printf "  imagemagick: encode %.1f, decode %.1f; cp %.1f\n", mei * 1024 / 1e6,
-            mdi * 1024 / 1e6, mc * 1024 / 1e6
+        row("tintscribe-cli encode BMP", t_enc_bmp, m_enc_bmp)
+        row("tintscribe-cli decode BMP", t_dec_bmp, m_dec_bmp)
+        row("  decode, BMP at 96 dpi", t_dec_96, m_dec_96)
+        row("tintscribe-cli encode PNG", t_enc_png, m_enc_png)
+        row("tintscribe-cli decode PNG", t_dec_png, m_dec_png)
+        row("convert to BMP", t_im_bmp, m_im_bmp)
+        row("convert from BMP", t_im_dec_bmp, m_im_dec_bmp)
+        row("convert to PNG", t_im_png, m_im_png)
+        row("convert from PNG", t_im_dec_png, m_im_dec_png)
+        row("dd conv=fsync (durable)", t_dd, m_dd)
+        row("cp", t_cp, m_cp)
+        print ""
+        printf "%-36s %7s %8s  %s\n", "ratio", "", "target", "verdict"
+        r = t_enc_bmp / t_dd; printf "%-36s %7.2f %8s  %s\n", "encode BMP / durable copy", r, "1.5", verdict(r <= 1.5)
+        r = t_dec_bmp / t_dd; printf "%-36s %7.2f %8s  %s\n", "decode BMP / durable copy", r, "1.5", verdict(r <= 1.5)
+        printf "%-36s %7.2f\n", "encode BMP / ImageMagick", t_enc_bmp / t_im_bmp
+        printf "%-36s %7.2f\n", "decode BMP / ImageMagick", t_dec_bmp / t_im_dec_bmp
+        printf "%-36s %7.2f\n", "encode BMP / cp", t_enc_bmp / t_cp
+        printf "%-36s %7.2f\n", "decode BMP / cp", t_dec_bmp / t_cp
+        r = t_enc_png / t_enc_bmp; printf "%-36s %7.2f %8s  %s\n", "encode PNG / encode BMP", r, "2.5", verdict(r <= 2.5)
+        r = t_enc_png / t_im_png; printf "%-36s %7.2f %8s  %s\n", "encode PNG / ImageMagick PNG", r, "0.33", verdict(r <= 0.33)
+        r = t_dec_png / t_im_dec_png; printf "%-36s %7.2f %8s  %s\n", "decode PNG / ImageMagick PNG", r, "0.5", verdict(r <= 0.5)
+        r = t_dec_96 / t_dec_bmp; printf "%-36s %7.2f %8s  %s\n", "decode 96 dpi / ours, time", r, "1.05", verdict(r <= 1.05)
+        r = m_dec_96 / m_dec_bmp; printf "%-36s %7.2f %8s  %s\n", "decode 96 dpi / ours, memory", r, "1.05", verdict(r <= 1.05)
+        r = m_enc_bmp * 1e6 / px; printf "%-36s %7.2f %8s  %s\n", "encode BMP peak / pixel bytes", r, "2", verdict(r <= 2)
+        r = m_dec_bmp * 1e6 / px; printf "%-36s %7.2f %8s  %s\n", "decode BMP peak / pixel bytes", r, "2", verdict(r <= 2)
+        r = m_enc_png * 1e6 / px; printf "%-36s %7.2f %8s  %s\n", "encode PNG peak / pixel bytes", r, "2", verdict(r <= 2)
+        r = m_dec_png * 1e6 / px; printf "%-36s %7.2f %8s  %s\n", "decode PNG peak / pixel bytes", r, "2", verdict(r <= 2)
     }'

@@ -9,10 +9,10 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 
 using tintscribe::Error;
@@ -207,14 +207,17 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return Fail(detail, Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));
-    SetPicture(image);
+    SetPicture(std::move(image));
     return Fail(detail, Error::None);
 }
 
-void Canvas::SetPicture(const QImage& image)
+void Canvas::SetPicture(QImage image)
 {
     const QSize old = mImage.size();
-    mImage = image.format() == QImage::Format_RGB32 ? image : ToRgb32(image);
+    // Taken over, not shared: stamping our resolution on an image that another handle still
+    // holds would copy every pixel (a picture stating 96 dpi, for one).
+    mImage = image.format() == QImage::Format_RGB32 ? std::move(image) : ToRgb32(image);
+    image = QImage();
     StampResolution(mImage);
     if (mImage.size() != old)
         emit Resized();
@@ -347,12 +350,8 @@ Error Canvas::SaveImage(const QString& path, QString* detail, const char* format
     QString why;
     if (!file.Open(&why))
         return Fail(detail, Error::CannotWrite, why);
-    QImageWriter writer(file.Device(), format);
-    PreparePictureWriter(writer);
-    if (!writer.write(mImage)) {
-        const QString device = file.Device()->errorString();
-        return Fail(detail, Error::CannotWrite, device.isEmpty() ? writer.errorString() : device);
-    }
+    if (!WritePicture(*file.Device(), mImage, format, &why))
+        return Fail(detail, Error::CannotWrite, why);
     if (!file.Commit(&why))
         return Fail(detail, Error::CannotWrite, why);
     return Fail(detail, Error::None);

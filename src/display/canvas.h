@@ -40,7 +40,9 @@ public:
     // The same for a picture file's bytes held in memory.
     tintscribe::Error SetPictureFromData(const QByteArray& bytes, QString* detail = nullptr);
     // Takes an image as it is (converted to 8 bits per channel); the canvas takes its size.
-    void SetPicture(const QImage& image);
+    // Given an image no one else holds (moved in), it keeps those very pixels, whatever
+    // resolution the image states.
+    void SetPicture(QImage image);
     // A white picture in the canvas's own pixels, for SetPicture. A large one takes a while to
     // clear, so it may be made on any thread.
     static QImage WhitePicture(int widthPixels, int heightPixels);

@@ -3,31 +3,37 @@
 
 #include <QByteArray>
 
-class QImageWriter;
+class QImage;
+class QIODevice;
 class QString;
 
 // How every picture the program writes is encoded: Save!, the preview's copy and drag, and
 // tintscribe-cli's pictures.
 
-// The zlib level of our PNG pictures: the quickest level that still compresses. No level
-// writes a PNG in about twice the bitmap's time: Qt's writer has libpng try every row filter,
-// which alone (level 0, stored) costs four to seven times the bitmap. Level 1 writes a 30 MB
-// English text's picture at 60% of the bitmap's size in 10 to 15 times its time, about three
-// quarters of what Qt's default (level 6) takes for 59%; for random bytes, which no level
-// compresses, every level from 1 up takes about the same. bench/png_levels.cpp prints the
-// figures for every level.
-inline constexpr int kPngCompressionLevel = 1;
+// How our PNG pictures are compressed, chosen from bench/png_levels.cpp's figures (an English
+// text and random bytes, 1 MB and 30 MB at resolution 1). PNG is written through libspng
+// directly, not through QImageWriter, whose libpng tries every row filter on every row. A block
+// picture's rows are a text's bytes, not a photograph: every row filter turns them into noise
+// (an English text's picture at 0.85 to 0.88 of the bitmap's size at any level), while unfiltered
+// rows at zlib level 1 come to 0.39 of it, in about five times the bitmap's time, and a bigger
+// block's repeated pixels and rows are long matches. Run-length or Huffman-only coding is faster
+// on random bytes (which nothing compresses) but leaves an English text at 0.58 and finds none of
+// a bigger block's repeats, which lie three bytes and a row apart.
+struct PngSettings {
+    int zlibLevel = 1;
+    // libspng's SPNG_FILTER_CHOICE_* bits: the row filters the writer may choose among
+    // (SPNG_FILTER_CHOICE_NONE = 8: none, every row as it is).
+    int filterChoice = 8;
+    int zlibStrategy = 0; // Z_DEFAULT_STRATEGY
+};
+inline constexpr PngSettings kPngSettings {};
 
 // "png" for a path named .png (in any case), otherwise "bmp": the name decides the format.
 QByteArray PictureFormatForPath(const QString& path);
 
-// QImageWriter's compression setting for a zlib level: Qt takes 0 ... 100 and writes PNG at zlib
-// level setting * 9 / 91, so 1 ... 10 would all mean 0 (stored, not compressed).
-constexpr int PngCompressionSetting(int zlibLevel)
-{
-    return (91 * zlibLevel + 8) / 9;
-}
-static_assert(PngCompressionSetting(1) * 9 / 91 == 1 && PngCompressionSetting(9) * 9 / 91 == 9);
-
-// Sets a writer up for its format: PNG pictures at kPngCompressionLevel.
-void PreparePictureWriter(QImageWriter& writer);
+// Writes `image` to `device` as a picture file of `format` ("png", or "bmp": a 24-bit Windows
+// bitmap). Every picture the program writes goes through here, so the window, the tool and the
+// clipboard give the same bytes for the same picture: 8-bit RGB with the image's density
+// (pHYs) for PNG. On failure `error` (when given) says why.
+bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format,
+    QString* error = nullptr, PngSettings png = kPngSettings);

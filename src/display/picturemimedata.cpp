@@ -4,7 +4,6 @@
 #include "picture_format.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 
 namespace {
 
@@ -46,9 +45,7 @@ QByteArray PictureMimeData::Encoded(const char* format, QByteArray& cache) const
     if (cache.isEmpty()) {
         QBuffer buffer(&cache);
         buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        PreparePictureWriter(writer);
-        if (!writer.write(mPicture))
+        if (!WritePicture(buffer, mPicture, format))
             cache.clear();
     }
     return cache;

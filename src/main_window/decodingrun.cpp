@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <future>
 #include <utility>
 
 using namespace tintscribe;
@@ -102,8 +103,8 @@ void DecodingRun::Run()
     }
     const HeaderReading& header = found.reading.header;
     Canvas& canvas = w.NewPreviewCanvas();
-    canvas.SetPicture(prepared.image);
-    prepared.image = QImage(); // the canvas's is the only copy
+    canvas.SetPicture(std::move(prepared.image)); // the canvas's is the only copy
+    prepared.image = QImage();
     BlockDecoder decoder(canvas, found.reading);
 
     w.ShowWorking();

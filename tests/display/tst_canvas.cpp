@@ -66,6 +66,9 @@ private slots:
     void chunksBesideThePixelsAreNeverInflated();
     void runLengthBitmapsLoadExactly_data();
     void runLengthBitmapsLoadExactly();
+    void anyStatedDensityLoadsExactly_data();
+    void anyStatedDensityLoadsExactly();
+    void takenPictureKeepsItsPixels();
     void streamsAreReadAsFarAsThePictureGoes_data();
     void streamsAreReadAsFarAsThePictureGoes();
     void fifoWaitsGiveUpWhenCancelled_data();
@@ -214,6 +217,13 @@ void TestCanvas::coloursSurviveSaveAndLoad()
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 256; ++x)
             QCOMPARE(loaded.ReadPoint(x * 12, y * 12), canvas.ReadPoint(x * 12, y * 12));
+    // Qt's own reader gets the same pixels, and the file states the picture's 120 dpi.
+    QImageReader reader(path, format);
+    const QImage read = reader.read();
+    QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), canvas.Image());
+    QCOMPARE(read.dotsPerMeterX(), kPixelsPerMetre);
+    QCOMPARE(read.dotsPerMeterY(), kPixelsPerMetre);
 }
 
 void TestCanvas::savesTwentyFourBitBitmap()
@@ -569,6 +579,52 @@ void TestCanvas::runLengthBitmapsLoadExactly()
     QString detail;
     QCOMPARE(canvas.SetPictureFromData(bitmap, &detail), Error::None);
     QVERIFY(SameImage(canvas.Image(), picture));
+}
+
+void TestCanvas::anyStatedDensityLoadsExactly_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("dotsPerMetre");
+    QTest::newRow("bitmap at 96 dpi") << QByteArray("bmp") << 3780;
+    QTest::newRow("bitmap at 72 dpi") << QByteArray("bmp") << 2835;
+    QTest::newRow("PNG at 96 dpi") << QByteArray("png") << 3780;
+    QTest::newRow("PNG at 72 dpi") << QByteArray("png") << 2835;
+}
+
+// Pictures made elsewhere state other densities: the pixels come back exactly, and the canvas
+// states its own 120 dpi.
+void TestCanvas::anyStatedDensityLoadsExactly()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, dotsPerMetre);
+    QImage picture = PictureFiles::BlockPicture("Made at another density.", 2, 9);
+    picture.setDotsPerMeterX(dotsPerMetre);
+    picture.setDotsPerMeterY(dotsPerMetre);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(QImageWriter(&buffer, format).write(picture));
+    QCOMPARE(QImage::fromData(bytes).dotsPerMeterX(), dotsPerMetre);
+    Canvas canvas;
+    QString detail;
+    QCOMPARE(canvas.SetPictureFromData(bytes, &detail), Error::None);
+    QVERIFY(SameImage(canvas.Image(), picture));
+    QCOMPARE(canvas.Image().dotsPerMeterX(), kPixelsPerMetre);
+    QCOMPARE(canvas.Image().dotsPerMeterY(), kPixelsPerMetre);
+}
+
+// A picture handed over whole is kept as it is, not copied to state the canvas's density.
+void TestCanvas::takenPictureKeepsItsPixels()
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+    const uchar* pixels = picture.constBits();
+    Canvas canvas;
+    canvas.SetPicture(std::move(picture));
+    QCOMPARE(canvas.Image().constBits(), pixels);
+    QCOMPARE(canvas.Image().dotsPerMeterX(), kPixelsPerMetre);
 }
 
 void TestCanvas::streamsAreReadAsFarAsThePictureGoes_data()
