@@ -328,6 +328,10 @@ void TestCanvas::foundByFuzzing_data()
         // first, a file for the second. Both now hold each chunk to the rules before its length.
         { "png_chunk_refused_and_cut_short.png", Error::NotAPicture,
             "its first chunk is ?, not a 13-byte IHDR" },
+        // A PNG of 162 bytes whose text chunk claims 1.3 GB: refused before that chunk is read
+        // (the fuzz target's own size probe once read it, for seconds).
+        { "png_text_chunk_claims_gigabytes.png", Error::NotAPicture,
+            "its chunks besides the pixels (tEXt among them) go on past 2097152 bytes" },
     };
     QStringList listed;
     for (const auto& [name, error, detail] : findings) {
