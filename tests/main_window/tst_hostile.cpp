@@ -253,17 +253,17 @@ void TestHostile::stopPressedManyTimesAsksOncePerPress()
 {
     QFETCH(bool, decoding);
     MessageBoxAnswerer watcher(QMessageBox::No);
+    int passes = 0;
     int presses = 0;
-    // Pressed as soon as STOP! shows (a loaded machine may take many passes to read the
-    // picture first), then once after each answer.
     watcher.onPoll = [&] {
+        ++passes;
         if (!mWindow->cmdStop->isVisible() || QApplication::activeModalWidget())
             return;
-        if (presses == 0) {
+        if (passes == 3) {
             for (int i = 0; i < 5; ++i)
                 mWindow->cmdStop->click();
             presses += 5;
-        } else if (presses < 7 && watcher.titles.size() == presses - 4) {
+        } else if (passes == 30 || passes == 60) {
             mWindow->cmdStop->click();
             ++presses;
         }
