@@ -836,7 +836,7 @@ void TestRuns::failedRunKeepsThePreview()
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->canvas().Image(), made);
     QVERIFY(mWindow->cmdSave->isEnabled());
-    const QString saved = SavePicture(QStringLiteral("kept.bmp"));
+    const QString saved = SavePicture(QStringLiteral("kept_after_failure.bmp"));
     QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB32), made);
     VerifyIdle();
 }
