@@ -104,7 +104,10 @@ void Remember(Command command, const QString& chosenFile)
 
 int FilterFor(Command command, int count, int fallback)
 {
-    const QSettings settings(QSettings::UserScope, kOrganization, kApplication);
+    const std::optional<QString> path = UsableSettingsPath();
+    if (!path)
+        return fallback;
+    const QSettings settings(*path, QSettings::IniFormat);
     bool ok = false;
     const int index = settings.value(Key(command) + QStringLiteral("Filter")).toInt(&ok);
     return ok && index >= 1 && index <= count ? index : fallback;
@@ -112,8 +115,10 @@ int FilterFor(Command command, int count, int fallback)
 
 void RememberFilter(Command command, int filterIndex)
 {
-    QSettings settings(QSettings::UserScope, kOrganization, kApplication);
-    settings.setValue(Key(command) + QStringLiteral("Filter"), filterIndex);
+    if (const std::optional<QString> path = UsableSettingsPath()) {
+        QSettings settings(*path, QSettings::IniFormat);
+        settings.setValue(Key(command) + QStringLiteral("Filter"), filterIndex);
+    }
 }
 
 } // namespace RememberedFolders

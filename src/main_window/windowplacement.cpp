@@ -72,6 +72,7 @@ QRect WindowPlacement::AvailableArea() const
 void WindowPlacement::ShowPreviewBeside(frmPreview& preview)
 {
     mPreview = &preview;
+    mWatchedPreview = &preview;
     // Until the preview is framed, its frame is taken to be as wide as the main window's.
     const QRect main = mMain.frameGeometry();
     const QRect inside = mMain.geometry();
@@ -115,7 +116,8 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
     // A window manager that gives the focus to every window it maps takes it from the main
     // window, just put in front, as the preview appears: the first time the preview becomes
     // active in those moments without a click, the focus goes back.
-    if (watched == mPreview && event->type() == QEvent::WindowActivate && mPreviewFreshlyShown) {
+    if (event->type() == QEvent::WindowActivate && mPreviewFreshlyShown
+        && watched == mWatchedPreview.data()) {
         mPreviewFreshlyShown = false;
         if (!mKeepInFront.hasExpired() && QGuiApplication::mouseButtons() == Qt::NoButton
             && mIdle() && !mMain.isMinimized())

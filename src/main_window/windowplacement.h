@@ -72,6 +72,9 @@ private:
     QWidget& mMain;
     std::function<bool()> mIdle;
     QPointer<frmPreview> mPreview;
+    // The same window as the object its events come from: compared while it is being destroyed
+    // too, when it is no frmPreview any more.
+    QPointer<QObject> mWatchedPreview;
     QTimer* mPlacing = nullptr;
     QDeadlineTimer mPlacePreview;
     QDeadlineTimer mKeepInFront;
