@@ -71,6 +71,52 @@ QImage WindowPicture(const QByteArray& text, int resolution, int offset)
     return canvas.Image().convertToFormat(QImage::Format_RGB32);
 }
 
+// Pictures that are no block pictures, as people pick them by mistake.
+QImage Photo()
+{
+    // Mid colours that change a little from pixel to pixel, as a camera's do.
+    QImage photo(160, 120, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int n = static_cast<int>(noise >> 28);
+            photo.setPixel(x, y, qRgb(90 + (x + y) / 4 + n, 120 + n, 150 - y / 3 + n));
+        }
+    }
+    return photo;
+}
+
+QImage Gradient()
+{
+    QImage gradient(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(255 - x / 2, 255 - x / 3, 255 - y / 4));
+    return gradient;
+}
+
+QImage Screenshot()
+{
+    // A black panel along the top, a light window below.
+    QImage screen(320, 200, QImage::Format_RGB32);
+    screen.fill(qRgb(236, 236, 236));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            screen.setPixel(x, y, qRgb(0, 0, 0));
+    for (int y = 60; y < 70; ++y)
+        for (int x = 40; x < 280; ++x)
+            screen.setPixel(x, y, qRgb(20, 60, 200));
+    return screen;
+}
+
+QImage White()
+{
+    QImage white(100, 100, QImage::Format_RGB32);
+    white.fill(qRgb(255, 255, 255));
+    return white;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -88,6 +134,8 @@ private slots:
     void failures();
     void hostilePictures_data();
     void hostilePictures();
+    void firstSentencePerFailure_data();
+    void firstSentencePerFailure();
     void oddButReadable_data();
     void oddButReadable();
     void alteredPictures_data();
@@ -386,7 +434,8 @@ void TestCli::failures_data()
     QTest::newRow("truncated png")
         << "truncated.png" << QStringList { "decode", "-o", "out.txt", "truncated.png" } << none
         << "out.txt"
-        << "tintscribe-cli: truncated.png is cut short: it ends in its IDAT chunk (...";
+        << "tintscribe-cli: truncated.png is damaged: part of it is missing: it ends in its IDAT "
+           "chunk (...";
     QTest::newRow("jpeg")
         << "photo.jpg" << QStringList { "decode", "-o", "existing.txt", "photo.jpg" } << none
         << "existing.txt"
@@ -395,17 +444,17 @@ void TestCli::failures_data()
     QTest::newRow("picture holds no text")
         << "no_text.png" << QStringList { "decode", "-o", "existing.txt", "no_text.png" } << none
         << "existing.txt"
-        << "tintscribe-cli: no_text.png holds no text";
+        << "tintscribe-cli: no_text.png is not a Tintscribe picture: it holds no text";
     QTest::newRow("block size zero")
         << "block_size_zero.png" << QStringList { "decode", "block_size_zero.png" } << none << ""
-        << "tintscribe-cli: block_size_zero.png is not a block picture: its header gives a block "
-           "size of 0";
+        << "tintscribe-cli: block_size_zero.png is not a Tintscribe picture: its header gives "
+           "a block size of 0";
     QTest::newRow("picture too large")
         << "too_wide.png" << QStringList { "info", "too_wide.png" } << none << ""
         << "tintscribe-cli: too_wide.png is larger than 16384 x 16384 pixels: 16385 x 1 pixels";
     QTest::newRow("info on a picture without text")
         << "no_text.png" << QStringList { "info", "no_text.png" } << none << ""
-        << "tintscribe-cli: no_text.png holds no text";
+        << "tintscribe-cli: no_text.png is not a Tintscribe picture: it holds no text";
     QTest::newRow("picture into a missing folder")
         << "" << QStringList { "encode", "-o", "nowhere/out.bmp" } << QByteArray("abc")
         << "nowhere/out.bmp"
@@ -501,46 +550,56 @@ void TestCli::hostilePictures_data()
     const QHash<QString, QString> says {
         { "zero_bytes.bmp", "is not a BMP or PNG picture: the file is empty" },
         { "text_named_bmp.bmp", "is not a BMP or PNG picture" },
-        { "truncated_header.bmp", "is cut short: it ends in its header" },
-        { "truncated_pixels.bmp", "is cut short: it ends in its pixels" },
-        { "truncated_palette.bmp", "is cut short: it ends in its palette" },
-        { "truncated.png", "is cut short: it ends in its IDAT chunk" },
+        { "truncated_header.bmp", "is damaged: part of it is missing: it ends in its header" },
+        { "truncated_pixels.bmp", "is damaged: part of it is missing: it ends in its pixels" },
+        { "truncated_palette.bmp", "is damaged: part of it is missing: it ends in its palette" },
+        { "truncated.png", "is damaged: part of it is missing: it ends in its IDAT chunk" },
         { "claims_100000_square.bmp",
             "is larger than 16384 x 16384 pixels: 100000 x 100000 pixels" },
-        { "one_pixel.bmp", "holds no text" },
-        { "one_block_wide.bmp", "holds no text" },
-        { "block_size_zero.bmp", "is not a block picture: its header gives a block size of 0" },
-        { "half_pixel_block.bmp", "is not a block picture: its header gives a block size of 0" },
-        { "marker_first.bmp", "holds no text" },
+        { "one_pixel.bmp", "is not a Tintscribe picture: it holds no text" },
+        { "one_block_wide.bmp", "is not a Tintscribe picture: it holds no text" },
+        { "block_size_zero.bmp",
+            "is not a Tintscribe picture: its header gives a block size of 0" },
+        { "half_pixel_block.bmp",
+            "is not a Tintscribe picture: its header gives a block size of 0" },
+        { "marker_first.bmp", "is not a Tintscribe picture: it holds no text" },
         { "lossy.jpg", "is a JPEG picture" },
         { "run_length_only_end_claims_16384.bmp",
-            "is cut short: its runs end the bitmap early after 0 of its 16384 x 16384 pixels" },
+            "is damaged: part of it is missing: its runs end the bitmap early after 0 of its 16384 "
+            "x 16384 pixels" },
         { "run_length_4bit_only_end_claims_16384.bmp",
-            "is cut short: its runs end the bitmap early after 0 of its 16384 x 16384 pixels" },
-        { "run_length_ends_early.bmp", "is cut short: its runs end the bitmap early" },
-        { "run_length_cut.bmp", "is cut short: its runs end after" },
-        { "run_length_row_ends_early.bmp", "is cut short: its runs end a row early" },
-        { "run_length_skips.bmp", "is cut short: its runs skip pixels" },
+            "is damaged: part of it is missing: its runs end the bitmap early after 0 of its 16384 "
+            "x 16384 pixels" },
+        { "run_length_ends_early.bmp",
+            "is damaged: part of it is missing: its runs end the bitmap early" },
+        { "run_length_cut.bmp", "is damaged: part of it is missing: its runs end after" },
+        { "run_length_row_ends_early.bmp",
+            "is damaged: part of it is missing: its runs end a row early" },
+        { "run_length_skips.bmp", "is damaged: part of it is missing: its runs skip pixels" },
         { "run_length_past_row.bmp",
-            "is not a picture that can be read: a run goes past the end of row" },
+            "is damaged: its picture cannot be read: a run goes past the end of row" },
         { "png_16bit_rgba_claims_16384.png",
-            "is cut short: its 11 bytes of compressed pixels cannot hold 16384 x 16384 pixels" },
+            "is damaged: part of it is missing: its 11 bytes of compressed pixels cannot hold "
+            "16384 x 16384 pixels" },
         { "png_1bit_claims_16384.png",
-            "is cut short: its 11 bytes of compressed pixels cannot hold 16384 x 16384 pixels" },
+            "is damaged: part of it is missing: its 11 bytes of compressed pixels cannot hold "
+            "16384 x 16384 pixels" },
         { "gif_cut_short.gif", "is not a BMP or PNG picture" },
         { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
         { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
         { "shrunk_with_smoothing.png",
-            "was resized with smoothing or recompressed: its colours are no longer exact" },
+            "is not a Tintscribe picture, or was changed after it was made: its colours are not "
+            "exact blocks, as after resizing with smoothing or recompressing" },
         { "through_jpeg.png",
-            "was resized with smoothing or recompressed: its colours are no longer exact" },
+            "is not a Tintscribe picture, or was changed after it was made: its colours are not "
+            "exact blocks, as after resizing with smoothing or recompressing" },
         { "png_300_ztxt_bombs.png",
-            "is not a picture that can be read: its chunks besides the pixels (zTXt among them) "
-            "go on past 2097152 bytes" },
+            "is damaged: its picture cannot be read: its chunks besides the pixels (zTXt among "
+            "them) go on past 2097152 bytes" },
         { "png_300_itxt_bombs.png",
-            "is not a picture that can be read: its chunks besides the pixels (iTXt among them) "
-            "go on past 2097152 bytes" },
+            "is damaged: its picture cannot be read: its chunks besides the pixels (iTXt among "
+            "them) go on past 2097152 bytes" },
         { "bitmap_rgb565.bmp",
             "stores fewer than 8 bits a colour, so the text did not survive: its pixels are 16 "
             "bits: 5 or 6 bits a colour" },
@@ -588,6 +647,52 @@ void TestCli::hostilePictures()
         QVERIFY(result.out.isEmpty());
         QVERIFY2(!QFile::exists(Path(QStringLiteral("out.txt"))), "out.txt was left behind");
     }
+}
+
+void TestCli::firstSentencePerFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("sentence"); // what follows the name, up to the detail
+    const QByteArray made = PictureFiles::Png(PictureFiles::BlockPicture(Sample(90), 4, 7));
+    const QString notOurs = QStringLiteral("is not a Tintscribe picture");
+    const QString notOursOrChanged
+        = QStringLiteral("is not a Tintscribe picture, or was changed after it was made");
+    QTest::newRow("photo") << "photo.png" << PictureFiles::Png(Photo()) << notOursOrChanged;
+    QTest::newRow("gradient") << "gradient.png" << PictureFiles::Png(Gradient())
+                              << notOursOrChanged;
+    QTest::newRow("screenshot") << "screenshot.png" << PictureFiles::Png(Screenshot()) << notOurs;
+    QTest::newRow("white picture") << "white.bmp" << PictureFiles::Bitmap(White()) << notOurs;
+    QTest::newRow("cut file") << "cut.png" << made.left(made.size() / 2)
+                              << "is damaged: part of it is missing";
+    QTest::newRow("broken file") << "broken.bmp"
+                                 << PictureFiles::RunLengthBitmap(
+                                        PictureFiles::BlockPicture("abc", 2, 7), 8,
+                                        PictureFiles::RunFlaw::RunPastRow)
+                                 << "is damaged: its picture cannot be read";
+    QTest::newRow("block picture through JPEG")
+        << "altered.png"
+        << PictureFiles::ThroughJpeg(PictureFiles::BlockPicture(Sample(90), 4, 7), 90)
+        << notOursOrChanged;
+}
+
+// The first thing the tool says of a picture it cannot read is a sentence a user understands
+// ("is damaged: part of it is missing"); the detail, if any, follows after a colon.
+void TestCli::firstSentencePerFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, sentence);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(WriteFile(Path(name), file));
+    const Result result = Run({ QStringLiteral("decode"), name });
+    QCOMPARE(result.code, 1);
+    const QString line = QString::fromUtf8(result.err).trimmed();
+    const QString start = QStringLiteral("tintscribe-cli: %1 ").arg(name);
+    QVERIFY2(line.startsWith(start), qPrintable(line));
+    const QString rest = line.mid(start.size());
+    QVERIFY2(
+        rest == sentence || rest.startsWith(sentence + QStringLiteral(": ")), qPrintable(line));
 }
 
 void TestCli::oddButReadable_data()
