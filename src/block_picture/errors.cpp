@@ -27,8 +27,8 @@ std::string_view ErrorMessage(Error error)
     case Error::NoText:
         return "is not a Tintscribe picture: it holds no text";
     case Error::Altered:
-        return "is not a Tintscribe picture, or was changed after it was made: its colours are not "
-               "exact blocks, as after resizing with smoothing or recompressing";
+        return "was changed after it was made: its colours are no longer exact, as after resizing "
+               "with smoothing or recompressing";
     case Error::CannotWrite:
         return "cannot be written";
     case Error::EmptyText:
@@ -43,6 +43,8 @@ std::string_view ErrorMessage(Error error)
         return "holds no pixels";
     case Error::UnknownKind:
         return "is a kind of BMP or PNG picture that cannot be read";
+    case Error::NoBlockPicture:
+        return "is not a Tintscribe picture: it shows no blocks of colour";
     }
     return "failed";
 }

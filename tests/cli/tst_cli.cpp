@@ -89,10 +89,14 @@ QImage Photo()
 
 QImage Gradient()
 {
-    QImage gradient(200, 200, QImage::Format_RGB32);
-    for (int y = 0; y < gradient.height(); ++y)
-        for (int x = 0; x < gradient.width(); ++x)
-            gradient.setPixel(x, y, qRgb(255 - x / 2, 255 - x / 3, 255 - y / 4));
+    // From white at the top left, as a paint program draws it.
+    QImage gradient(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            const int along = (x + y) * 255 / 1198;
+            gradient.setPixel(x, y, qRgb(255 - along, 255 - along / 2, 255 - y * 100 / 599));
+        }
+    }
     return gradient;
 }
 
@@ -589,11 +593,11 @@ void TestCli::hostilePictures_data()
         { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
         { "shrunk_with_smoothing.png",
-            "is not a Tintscribe picture, or was changed after it was made: its colours are not "
-            "exact blocks, as after resizing with smoothing or recompressing" },
+            "was changed after it was made: its colours are no longer exact, as after resizing "
+            "with smoothing or recompressing" },
         { "through_jpeg.png",
-            "is not a Tintscribe picture, or was changed after it was made: its colours are not "
-            "exact blocks, as after resizing with smoothing or recompressing" },
+            "was changed after it was made: its colours are no longer exact, as after resizing "
+            "with smoothing or recompressing" },
         { "png_300_ztxt_bombs.png",
             "is damaged: its picture cannot be read: its chunks besides the pixels (zTXt among "
             "them) go on past 2097152 bytes" },
@@ -656,11 +660,8 @@ void TestCli::firstSentencePerFailure_data()
     QTest::addColumn<QString>("sentence"); // what follows the name, up to the detail
     const QByteArray made = PictureFiles::Png(PictureFiles::BlockPicture(Sample(90), 4, 7));
     const QString notOurs = QStringLiteral("is not a Tintscribe picture");
-    const QString notOursOrChanged
-        = QStringLiteral("is not a Tintscribe picture, or was changed after it was made");
-    QTest::newRow("photo") << "photo.png" << PictureFiles::Png(Photo()) << notOursOrChanged;
-    QTest::newRow("gradient") << "gradient.png" << PictureFiles::Png(Gradient())
-                              << notOursOrChanged;
+    QTest::newRow("photo") << "photo.png" << PictureFiles::Png(Photo()) << notOurs;
+    QTest::newRow("gradient") << "gradient.png" << PictureFiles::Png(Gradient()) << notOurs;
     QTest::newRow("screenshot") << "screenshot.png" << PictureFiles::Png(Screenshot()) << notOurs;
     QTest::newRow("white picture") << "white.bmp" << PictureFiles::Bitmap(White()) << notOurs;
     QTest::newRow("cut file") << "cut.png" << made.left(made.size() / 2)
@@ -673,7 +674,12 @@ void TestCli::firstSentencePerFailure_data()
     QTest::newRow("block picture through JPEG")
         << "altered.png"
         << PictureFiles::ThroughJpeg(PictureFiles::BlockPicture(Sample(90), 4, 7), 90)
-        << notOursOrChanged;
+        << "was changed after it was made";
+    QTest::newRow("block picture shrunk with smoothing")
+        << "shrunk.png"
+        << PictureFiles::Png(PictureFiles::BlockPicture(Sample(700), 4, 7)
+                                 .scaled(38, 38, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+        << "was changed after it was made";
 }
 
 // The first thing the tool says of a picture it cannot read is a sentence a user understands
