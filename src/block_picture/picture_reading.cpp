@@ -35,7 +35,7 @@ constexpr std::size_t kMostCandidates = 16;
 // 0.3 or less in the photos, gradients and screenshots tried. Lines at uneven distances (by the
 // golden ratio) keep a diagonal pattern, whose steps move along from line to line, from adding
 // up as a grid's edges do.
-constexpr std::int64_t kRhythmLines = 32;
+constexpr std::int64_t kRhythmLines = 128;
 constexpr std::int64_t kFewestRhythmBlocks = 4;
 constexpr std::int64_t kSmallestRhythmSide = 32;
 constexpr double kBlockRhythm = 0.35;
@@ -808,10 +808,12 @@ std::variant<PictureReading, GridSearch> SearchGrid(
 }
 
 // How strongly the colour changes along one axis fall on the edges of n equal blocks across
-// it, for each n from 0 to `most`: `profile[x]` is how much the colour changes between pixels
-// x - 1 and x over the lines looked at. Near 1 where every change lies on such an edge (give or
-// take a resampler's rounding), near 0 where the changes lie anywhere.
-std::vector<double> BlockRhythm(const std::vector<double>& profile, std::int64_t most)
+// it, for each n from 0 to `most` that `wanted` holds (all when it is empty): `profile[x]` is
+// how much the colour changes between pixels x - 1 and x over the lines looked at. Near 1 where
+// every change lies on such an edge (give or take a resampler's rounding), near 0 where the
+// changes lie anywhere.
+std::vector<double> BlockRhythm(
+    const std::vector<double>& profile, std::int64_t most, const std::vector<bool>& wanted)
 {
     const auto length = static_cast<std::int64_t>(profile.size());
     std::vector<double> strength(static_cast<std::size_t>(most + 1), 0.0);
@@ -829,6 +831,8 @@ std::vector<double> BlockRhythm(const std::vector<double>& profile, std::int64_t
         sines[static_cast<std::size_t>(j)] = std::sin(angle);
     }
     for (std::int64_t n = kFewestRhythmBlocks; n <= most; ++n) {
+        if (!wanted.empty() && !wanted[static_cast<std::size_t>(n)])
+            continue;
         double re = 0, im = 0;
         std::int64_t phase = 0; // n x, modulo the length
         for (std::int64_t x = 1; x < length; ++x) {
@@ -859,7 +863,7 @@ bool ShowsBlockGrid(Pixels& pixels)
             std::abs(BlueOf(a) - BlueOf(b)) });
     };
     const std::int64_t most = std::min(width, height) / 2;
-    auto rhythm = [&](bool down) {
+    auto rhythm = [&](bool down, const std::vector<bool>& wanted) {
         const std::int64_t length = down ? height : width, across = down ? width : height;
         const std::int64_t lines = std::min(kRhythmLines, across);
         std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
@@ -876,12 +880,19 @@ bool ShowsBlockGrid(Pixels& pixels)
                 previous = colour;
             }
         }
-        return BlockRhythm(changes, most);
+        return BlockRhythm(changes, most, wanted);
     };
-    const std::vector<double> across = rhythm(false), down = rhythm(true);
-    for (std::int64_t n = kFewestRhythmBlocks; n <= most; ++n) {
-        const auto i = static_cast<std::size_t>(n);
-        if (std::min(across[i], down[i]) >= kBlockRhythm)
+    // Down the picture, only the block counts that show across it.
+    const std::vector<double> across = rhythm(false, {});
+    std::vector<bool> shown(across.size(), false);
+    bool any = false;
+    for (std::size_t n = 0; n < across.size(); ++n)
+        any = (shown[n] = across[n] >= kBlockRhythm) || any;
+    if (!any)
+        return false;
+    const std::vector<double> down = rhythm(true, shown);
+    for (std::size_t n = 0; n < across.size(); ++n) {
+        if (shown[n] && down[n] >= kBlockRhythm)
             return true;
     }
     return false;
