@@ -71,56 +71,6 @@ QImage WindowPicture(const QByteArray& text, int resolution, int offset)
     return canvas.Image().convertToFormat(QImage::Format_RGB32);
 }
 
-// Pictures that are no block pictures, as people pick them by mistake.
-QImage Photo()
-{
-    // Mid colours that change a little from pixel to pixel, as a camera's do.
-    QImage photo(160, 120, QImage::Format_RGB32);
-    quint32 noise = 12345;
-    for (int y = 0; y < photo.height(); ++y) {
-        for (int x = 0; x < photo.width(); ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int n = static_cast<int>(noise >> 28);
-            photo.setPixel(x, y, qRgb(90 + (x + y) / 4 + n, 120 + n, 150 - y / 3 + n));
-        }
-    }
-    return photo;
-}
-
-QImage Gradient()
-{
-    // From white at the top left, as a paint program draws it.
-    QImage gradient(600, 600, QImage::Format_RGB32);
-    for (int y = 0; y < gradient.height(); ++y) {
-        for (int x = 0; x < gradient.width(); ++x) {
-            const int along = (x + y) * 255 / 1198;
-            gradient.setPixel(x, y, qRgb(255 - along, 255 - along / 2, 255 - y * 100 / 599));
-        }
-    }
-    return gradient;
-}
-
-QImage Screenshot()
-{
-    // A black panel along the top, a light window below.
-    QImage screen(320, 200, QImage::Format_RGB32);
-    screen.fill(qRgb(236, 236, 236));
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            screen.setPixel(x, y, qRgb(0, 0, 0));
-    for (int y = 60; y < 70; ++y)
-        for (int x = 40; x < 280; ++x)
-            screen.setPixel(x, y, qRgb(20, 60, 200));
-    return screen;
-}
-
-QImage White()
-{
-    QImage white(100, 100, QImage::Format_RGB32);
-    white.fill(qRgb(255, 255, 255));
-    return white;
-}
-
 } // namespace
 
 class TestCli : public QObject {
@@ -658,28 +608,8 @@ void TestCli::firstSentencePerFailure_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("sentence"); // what follows the name, up to the detail
-    const QByteArray made = PictureFiles::Png(PictureFiles::BlockPicture(Sample(90), 4, 7));
-    const QString notOurs = QStringLiteral("is not a Tintscribe picture");
-    QTest::newRow("photo") << "photo.png" << PictureFiles::Png(Photo()) << notOurs;
-    QTest::newRow("gradient") << "gradient.png" << PictureFiles::Png(Gradient()) << notOurs;
-    QTest::newRow("screenshot") << "screenshot.png" << PictureFiles::Png(Screenshot()) << notOurs;
-    QTest::newRow("white picture") << "white.bmp" << PictureFiles::Bitmap(White()) << notOurs;
-    QTest::newRow("cut file") << "cut.png" << made.left(made.size() / 2)
-                              << "is damaged: part of it is missing";
-    QTest::newRow("broken file") << "broken.bmp"
-                                 << PictureFiles::RunLengthBitmap(
-                                        PictureFiles::BlockPicture("abc", 2, 7), 8,
-                                        PictureFiles::RunFlaw::RunPastRow)
-                                 << "is damaged: its picture cannot be read";
-    QTest::newRow("block picture through JPEG")
-        << "altered.png"
-        << PictureFiles::ThroughJpeg(PictureFiles::BlockPicture(Sample(90), 4, 7), 90)
-        << "was changed after it was made";
-    QTest::newRow("block picture shrunk with smoothing")
-        << "shrunk.png"
-        << PictureFiles::Png(PictureFiles::BlockPicture(Sample(700), 4, 7)
-                                 .scaled(38, 38, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-        << "was changed after it was made";
+    for (const PictureFiles::FailureCase& failure : PictureFiles::FailureCases())
+        QTest::newRow(failure.kind) << failure.name << failure.file << failure.sentence;
 }
 
 // The first thing the tool says of a picture it cannot read is a sentence a user understands

@@ -8,6 +8,7 @@
 #include "frmpreview.h"
 #include "inputbox.h"
 #include "picture_files.h"
+#include "runwindow.h"
 #include "window_driver.h"
 
 #include <QFileDialog>
@@ -28,6 +29,8 @@ private slots:
 
     void refusedPictures_data();
     void refusedPictures();
+    void firstSentencePerFailure_data();
+    void firstSentencePerFailure();
     void oddButReadable_data();
     void oddButReadable();
     void closingDuringRunEndsQuietly_data();
@@ -122,6 +125,35 @@ void TestHostile::refusedPictures_data()
                               << "cannot be read";
     QTest::newRow("no read permission") << "unreadable.bmp"
                                         << "cannot be read";
+}
+
+void TestHostile::firstSentencePerFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("sentence");
+    for (const PictureFiles::FailureCase& failure : PictureFiles::FailureCases())
+        QTest::newRow(failure.kind) << failure.name << failure.file << failure.sentence;
+}
+
+// The message's first line is one sentence a user understands, naming the file; the detail, if
+// any, follows after a colon or below.
+void TestHostile::firstSentencePerFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, sentence);
+    const QString path = WriteFile(name, file);
+    QVERIFY(!path.isEmpty());
+    MessageBoxAnswerer watcher;
+    mWindow->DecodePicture(path);
+
+    QCOMPARE(watcher.texts.size(), 1);
+    const QString line = watcher.texts.first().section(QLatin1Char('\n'), 0, 0);
+    const QString start = QStringLiteral("%1 %2").arg(FileSubject(path), sentence);
+    QVERIFY2(line == start + QLatin1Char('.') || line.startsWith(start + QStringLiteral(": ")),
+        qPrintable(line));
+    VerifyIdle();
 }
 
 void TestHostile::refusedPictures()
