@@ -11,11 +11,11 @@ std::string_view ErrorMessage(Error error)
     case Error::CannotRead:
         return "cannot be read";
     case Error::NotAPicture:
-        return "is not a picture that can be read";
+        return "is damaged: its picture cannot be read";
     case Error::NotBmpOrPng:
         return "is not a BMP or PNG picture";
     case Error::CutShort:
-        return "is cut short";
+        return "is damaged: part of it is missing";
     case Error::LossyPicture:
         return "is a JPEG picture: its colours are not exact, so it cannot hold a text";
     case Error::PictureTooLarge:
@@ -23,11 +23,12 @@ std::string_view ErrorMessage(Error error)
     case Error::FileTooLarge:
         return "is larger than any picture file can be";
     case Error::BlockSizeZero:
-        return "is not a block picture: its header gives a block size of 0";
+        return "is not a Tintscribe picture: its header gives a block size of 0";
     case Error::NoText:
-        return "holds no text";
+        return "is not a Tintscribe picture: it holds no text";
     case Error::Altered:
-        return "was resized with smoothing or recompressed: its colours are no longer exact";
+        return "was changed after it was made: its colours are no longer exact, as after resizing "
+               "with smoothing or recompressing";
     case Error::CannotWrite:
         return "cannot be written";
     case Error::EmptyText:
@@ -42,6 +43,8 @@ std::string_view ErrorMessage(Error error)
         return "holds no pixels";
     case Error::UnknownKind:
         return "is a kind of BMP or PNG picture that cannot be read";
+    case Error::NoBlockPicture:
+        return "is not a Tintscribe picture: it shows no blocks of colour";
     }
     return "failed";
 }

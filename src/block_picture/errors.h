@@ -17,7 +17,8 @@ enum class Error {
     FileTooLarge, // a stream that goes on past the largest picture file
     BlockSizeZero, // the header's block side rounds to 0
     NoText, // the first data block is the end marker or lies outside the picture
-    Altered, // no reading of the picture is exact: resized with smoothing, or recompressed
+    Altered, // no reading of the picture is exact, though it shows a grid of blocks: resized
+             // with smoothing, or recompressed
     CannotWrite, // the picture or text file cannot be written
     EmptyText, // there is nothing to encode
     TextTooLong, // the picture would exceed kMaxPictureSide pixels a side
@@ -25,6 +26,7 @@ enum class Error {
     FewerBits, // its channels hold fewer than 8 bits (a 16-bit bitmap, grey PNG of 1 to 4 bits)
     NoPixels, // its header declares a width or height of 0
     UnknownKind, // a bit depth, compression or colour type that no BMP or PNG reader takes
+    NoBlockPicture, // no reading is exact, and nothing in it is a grid of blocks: a photo
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

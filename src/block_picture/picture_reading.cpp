@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <variant>
 
@@ -25,6 +26,20 @@ constexpr std::int64_t kScanLines = 16;
 
 // Candidate block counts tried, at most.
 constexpr std::size_t kMostCandidates = 16;
+
+// Whether a picture shows a grid of blocks is told from the colour changes along this many
+// lines across and down, by grids of this many blocks a side or more (a grid of fewer shows in
+// its multiples), in pictures of this many pixels a side or more. The changes fall on a grid's
+// edges with a strength of 0.45 or more in the block pictures the tests resize, smooth or
+// recompress (JPEG of quality 75 and up) while their blocks stay 2 pixels wide or more, and of
+// 0.3 or less in the photos, gradients and screenshots tried. Lines at uneven distances (by the
+// golden ratio) keep a diagonal pattern, whose steps move along from line to line, from adding
+// up as a grid's edges do.
+constexpr std::int64_t kRhythmLines = 128;
+constexpr std::int64_t kFewestRhythmBlocks = 4;
+constexpr std::int64_t kSmallestRhythmSide = 32;
+constexpr double kBlockRhythm = 0.35;
+constexpr double kGoldenRatio = 0.6180339887498949;
 
 // A picture's pixels as 0xRRGGBB, from the surface's own rows when it has them and point by
 // point otherwise. Every pixel read is counted.
@@ -792,6 +807,97 @@ std::variant<PictureReading, GridSearch> SearchGrid(
     return reading;
 }
 
+// How strongly the colour changes along one axis fall on the edges of n equal blocks across
+// it, for each n from 0 to `most` that `wanted` holds (all when it is empty): `profile[x]` is
+// how much the colour changes between pixels x - 1 and x over the lines looked at. Near 1 where
+// every change lies on such an edge (give or take a resampler's rounding), near 0 where the
+// changes lie anywhere.
+std::vector<double> BlockRhythm(
+    const std::vector<double>& profile, std::int64_t most, const std::vector<bool>& wanted)
+{
+    const auto length = static_cast<std::int64_t>(profile.size());
+    std::vector<double> strength(static_cast<std::size_t>(most + 1), 0.0);
+    double total = 0;
+    for (const double change : profile)
+        total += change;
+    if (total <= 0)
+        return strength;
+    std::vector<double> cosines(static_cast<std::size_t>(length));
+    std::vector<double> sines(static_cast<std::size_t>(length));
+    for (std::int64_t j = 0; j < length; ++j) {
+        const double angle
+            = 2 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(length);
+        cosines[static_cast<std::size_t>(j)] = std::cos(angle);
+        sines[static_cast<std::size_t>(j)] = std::sin(angle);
+    }
+    for (std::int64_t n = kFewestRhythmBlocks; n <= most; ++n) {
+        if (!wanted.empty() && !wanted[static_cast<std::size_t>(n)])
+            continue;
+        double re = 0, im = 0;
+        std::int64_t phase = 0; // n x, modulo the length
+        for (std::int64_t x = 1; x < length; ++x) {
+            phase += n;
+            if (phase >= length)
+                phase -= length;
+            const double change = profile[static_cast<std::size_t>(x)];
+            re += change * cosines[static_cast<std::size_t>(phase)];
+            im += change * sines[static_cast<std::size_t>(phase)];
+        }
+        strength[static_cast<std::size_t>(n)] = std::hypot(re, im) / total;
+    }
+    return strength;
+}
+
+// Whether the picture shows a grid of n x n blocks of at least two pixels, whatever their
+// colours inside: the colour changes along rows and down columns both fall on the edges of n
+// equal blocks. A block picture resized to any size or proportions, smoothed or recompressed
+// keeps that rhythm while its blocks stay a few pixels wide; a photo, a gradient or a
+// screenshot has none. A picture too small to tell counts as one.
+bool ShowsBlockGrid(Pixels& pixels)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    if (std::min(width, height) < kSmallestRhythmSide)
+        return true;
+    auto difference = [](std::uint32_t a, std::uint32_t b) {
+        return std::max({ std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+            std::abs(BlueOf(a) - BlueOf(b)) });
+    };
+    const std::int64_t most = std::min(width, height) / 2;
+    auto rhythm = [&](bool down, const std::vector<bool>& wanted) {
+        const std::int64_t length = down ? height : width, across = down ? width : height;
+        const std::int64_t lines = std::min(kRhythmLines, across);
+        std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
+        for (std::int64_t i = 0; i < lines; ++i) {
+            // Lines at uneven distances: the steps of a diagonal pattern, which move along
+            // from line to line, do not add up as a grid's edges do.
+            const double spread = std::fmod((static_cast<double>(i) + 0.5) * kGoldenRatio, 1.0);
+            const auto at = std::min(
+                static_cast<std::int64_t>(spread * static_cast<double>(across)), across - 1);
+            std::uint32_t previous = down ? pixels.At(at, 0) : pixels.At(0, at);
+            for (std::int64_t x = 1; x < length; ++x) {
+                const std::uint32_t colour = down ? pixels.At(at, x) : pixels.At(x, at);
+                changes[static_cast<std::size_t>(x)] += difference(previous, colour);
+                previous = colour;
+            }
+        }
+        return BlockRhythm(changes, most, wanted);
+    };
+    // Down the picture, only the block counts that show across it.
+    const std::vector<double> across = rhythm(false, {});
+    std::vector<bool> shown(across.size(), false);
+    bool any = false;
+    for (std::size_t n = 0; n < across.size(); ++n)
+        any = (shown[n] = across[n] >= kBlockRhythm) || any;
+    if (!any)
+        return false;
+    const std::vector<double> down = rhythm(true, shown);
+    for (std::size_t n = 0; n < across.size(); ++n) {
+        if (shown[n] && down[n] >= kBlockRhythm)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FoundReading FindReading(const BlockSurface& surface)
@@ -854,7 +960,9 @@ FoundReading FindReading(const BlockSurface& surface)
         && OnBlockEdges(edges->down, r, false);
     if (!rule.passes || (rule.count > 0 && !blocksWhole)
         || std::get<GridSearch>(grid) == GridSearch::Ambiguous)
-        found.error = Error::Altered;
+        found.error = std::get<GridSearch>(grid) == GridSearch::Ambiguous || ShowsBlockGrid(pixels)
+            ? Error::Altered
+            : Error::NoBlockPicture;
     return found;
 }
 

@@ -45,9 +45,10 @@ struct PictureReading {
 };
 
 struct FoundReading {
-    // BlockSizeZero (the header's resolution rounds to 0, whatever the picture shows) or
-    // Altered (no reading of the picture is exact); None otherwise. The header is filled in
-    // either way.
+    // BlockSizeZero (the header's resolution rounds to 0, whatever the picture shows),
+    // Altered (no reading of the picture is exact, though it shows a grid of blocks) or
+    // NoBlockPicture (no reading is exact, and it shows no grid of blocks: a photo, a gradient);
+    // None otherwise. The header is filled in either way.
     Error error = Error::None;
     PictureReading reading;
 };

@@ -101,6 +101,8 @@ private slots:
     void searchReadsFewTimesOver_data();
     void searchReadsFewTimesOver();
     void blockSizeZeroStaysAFailure();
+    void noGridIsNoBlockPicture_data();
+    void noGridIsNoBlockPicture();
 };
 
 void TestAltered::readOrRefuse_data()
@@ -195,7 +197,7 @@ void TestAltered::readOrRefuse()
     canvas.SetPicture(Altered(made, alteration, factor));
     const FoundReading found = FindReading(canvas);
     if (!exact) {
-        QCOMPARE(found.error, Error::Altered);
+        QCOMPARE(found.error, Error::Altered); // it still shows its grid of blocks
         return;
     }
     QCOMPARE(found.error, Error::None);
@@ -318,6 +320,72 @@ void TestAltered::blockSizeZeroStaysAFailure()
     Canvas canvas;
     canvas.SetPicture(picture);
     QCOMPARE(FindReading(canvas).error, Error::BlockSizeZero);
+}
+
+// The picture `colour(x, y)` paints, `width` x `height` pixels.
+template <typename Colour> QImage Painted(int width, int height, Colour colour)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, colour(x, y));
+    return picture;
+}
+
+void TestAltered::noGridIsNoBlockPicture_data()
+{
+    QTest::addColumn<QImage>("picture");
+    std::mt19937 random(11);
+    // Light that changes slowly over the picture, and a camera's noise on it.
+    QTest::newRow("photo") << Painted(640, 480, [&](int x, int y) {
+        const int light = static_cast<int>(60 * std::sin(x / 37.0) * std::cos(y / 23.0));
+        const int noise = static_cast<int>(random() % 9);
+        return qRgb(120 + light + noise, 110 + light / 2 + noise, 90 - light / 3 + noise);
+    });
+    QTest::newRow("photo, square") << Painted(300, 300, [&](int x, int y) {
+        const int light = static_cast<int>(50 * std::sin((x + 2 * y) / 19.0));
+        return qRgb(140 + light + static_cast<int>(random() % 5), 128, 160 - light);
+    });
+    QTest::newRow("gradient across") << Painted(
+        400, 400, [](int x, int) { return qRgb(255 - x * 255 / 399, 200, 255 - x / 4); });
+    QTest::newRow("gradient, oblong") << Painted(
+        800, 300, [](int x, int y) { return qRgb(255 - x * 255 / 799, 255 - y * 255 / 299, 128); });
+    // Steps every 8 pixels along both axes, which move along from row to row.
+    QTest::newRow("diagonal steps") << Painted(1024, 1024, [](int x, int y) {
+        const int step = (x + y) / 8 % 256;
+        return qRgb(255 - step, 128 + step / 2, 200);
+    });
+    QTest::newRow("radial gradient") << Painted(500, 500, [](int x, int y) {
+        const int d = static_cast<int>(std::hypot(x - 250, y - 250));
+        return qRgb(255 - d / 2, 128, d / 3 + 20);
+    });
+    // A window of lines of words: dark marks of uneven widths on a light ground.
+    QImage screen(400, 300, QImage::Format_RGB32);
+    screen.fill(qRgb(236, 236, 236));
+    for (int line = 20; line + 9 < screen.height(); line += 17) {
+        for (int x = 12 + static_cast<int>(random() % 9); x < 380;) {
+            const int word = 6 + static_cast<int>(random() % 40);
+            for (int y = line; y < line + 9; ++y)
+                for (int i = x; i < std::min(x + word, 388); ++i)
+                    screen.setPixel(
+                        i, y, (i * 7 + y * 3) % 5 ? qRgb(30, 30, 40) : qRgb(236, 236, 236));
+            x += word + 4 + static_cast<int>(random() % 5);
+        }
+    }
+    QTest::newRow("screenshot") << screen;
+    QImage plain(300, 300, QImage::Format_RGB32);
+    plain.fill(qRgb(48, 1, 0));
+    QTest::newRow("one colour") << plain;
+}
+
+// A picture that shows no grid of blocks is no block picture: it is not called altered, which
+// would blame a change that never happened.
+void TestAltered::noGridIsNoBlockPicture()
+{
+    QFETCH(QImage, picture);
+    Canvas canvas;
+    canvas.SetPicture(picture);
+    QCOMPARE(FindReading(canvas).error, Error::NoBlockPicture);
 }
 
 QTEST_MAIN(TestAltered)

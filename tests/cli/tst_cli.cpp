@@ -88,6 +88,8 @@ private slots:
     void failures();
     void hostilePictures_data();
     void hostilePictures();
+    void firstSentencePerFailure_data();
+    void firstSentencePerFailure();
     void oddButReadable_data();
     void oddButReadable();
     void alteredPictures_data();
@@ -386,7 +388,8 @@ void TestCli::failures_data()
     QTest::newRow("truncated png")
         << "truncated.png" << QStringList { "decode", "-o", "out.txt", "truncated.png" } << none
         << "out.txt"
-        << "tintscribe-cli: truncated.png is cut short: it ends in its IDAT chunk (...";
+        << "tintscribe-cli: truncated.png is damaged: part of it is missing: it ends in its IDAT "
+           "chunk (...";
     QTest::newRow("jpeg")
         << "photo.jpg" << QStringList { "decode", "-o", "existing.txt", "photo.jpg" } << none
         << "existing.txt"
@@ -395,17 +398,17 @@ void TestCli::failures_data()
     QTest::newRow("picture holds no text")
         << "no_text.png" << QStringList { "decode", "-o", "existing.txt", "no_text.png" } << none
         << "existing.txt"
-        << "tintscribe-cli: no_text.png holds no text";
+        << "tintscribe-cli: no_text.png is not a Tintscribe picture: it holds no text";
     QTest::newRow("block size zero")
         << "block_size_zero.png" << QStringList { "decode", "block_size_zero.png" } << none << ""
-        << "tintscribe-cli: block_size_zero.png is not a block picture: its header gives a block "
-           "size of 0";
+        << "tintscribe-cli: block_size_zero.png is not a Tintscribe picture: its header gives "
+           "a block size of 0";
     QTest::newRow("picture too large")
         << "too_wide.png" << QStringList { "info", "too_wide.png" } << none << ""
         << "tintscribe-cli: too_wide.png is larger than 16384 x 16384 pixels: 16385 x 1 pixels";
     QTest::newRow("info on a picture without text")
         << "no_text.png" << QStringList { "info", "no_text.png" } << none << ""
-        << "tintscribe-cli: no_text.png holds no text";
+        << "tintscribe-cli: no_text.png is not a Tintscribe picture: it holds no text";
     QTest::newRow("picture into a missing folder")
         << "" << QStringList { "encode", "-o", "nowhere/out.bmp" } << QByteArray("abc")
         << "nowhere/out.bmp"
@@ -501,46 +504,56 @@ void TestCli::hostilePictures_data()
     const QHash<QString, QString> says {
         { "zero_bytes.bmp", "is not a BMP or PNG picture: the file is empty" },
         { "text_named_bmp.bmp", "is not a BMP or PNG picture" },
-        { "truncated_header.bmp", "is cut short: it ends in its header" },
-        { "truncated_pixels.bmp", "is cut short: it ends in its pixels" },
-        { "truncated_palette.bmp", "is cut short: it ends in its palette" },
-        { "truncated.png", "is cut short: it ends in its IDAT chunk" },
+        { "truncated_header.bmp", "is damaged: part of it is missing: it ends in its header" },
+        { "truncated_pixels.bmp", "is damaged: part of it is missing: it ends in its pixels" },
+        { "truncated_palette.bmp", "is damaged: part of it is missing: it ends in its palette" },
+        { "truncated.png", "is damaged: part of it is missing: it ends in its IDAT chunk" },
         { "claims_100000_square.bmp",
             "is larger than 16384 x 16384 pixels: 100000 x 100000 pixels" },
-        { "one_pixel.bmp", "holds no text" },
-        { "one_block_wide.bmp", "holds no text" },
-        { "block_size_zero.bmp", "is not a block picture: its header gives a block size of 0" },
-        { "half_pixel_block.bmp", "is not a block picture: its header gives a block size of 0" },
-        { "marker_first.bmp", "holds no text" },
+        { "one_pixel.bmp", "is not a Tintscribe picture: it holds no text" },
+        { "one_block_wide.bmp", "is not a Tintscribe picture: it holds no text" },
+        { "block_size_zero.bmp",
+            "is not a Tintscribe picture: its header gives a block size of 0" },
+        { "half_pixel_block.bmp",
+            "is not a Tintscribe picture: its header gives a block size of 0" },
+        { "marker_first.bmp", "is not a Tintscribe picture: it holds no text" },
         { "lossy.jpg", "is a JPEG picture" },
         { "run_length_only_end_claims_16384.bmp",
-            "is cut short: its runs end the bitmap early after 0 of its 16384 x 16384 pixels" },
+            "is damaged: part of it is missing: its runs end the bitmap early after 0 of its 16384 "
+            "x 16384 pixels" },
         { "run_length_4bit_only_end_claims_16384.bmp",
-            "is cut short: its runs end the bitmap early after 0 of its 16384 x 16384 pixels" },
-        { "run_length_ends_early.bmp", "is cut short: its runs end the bitmap early" },
-        { "run_length_cut.bmp", "is cut short: its runs end after" },
-        { "run_length_row_ends_early.bmp", "is cut short: its runs end a row early" },
-        { "run_length_skips.bmp", "is cut short: its runs skip pixels" },
+            "is damaged: part of it is missing: its runs end the bitmap early after 0 of its 16384 "
+            "x 16384 pixels" },
+        { "run_length_ends_early.bmp",
+            "is damaged: part of it is missing: its runs end the bitmap early" },
+        { "run_length_cut.bmp", "is damaged: part of it is missing: its runs end after" },
+        { "run_length_row_ends_early.bmp",
+            "is damaged: part of it is missing: its runs end a row early" },
+        { "run_length_skips.bmp", "is damaged: part of it is missing: its runs skip pixels" },
         { "run_length_past_row.bmp",
-            "is not a picture that can be read: a run goes past the end of row" },
+            "is damaged: its picture cannot be read: a run goes past the end of row" },
         { "png_16bit_rgba_claims_16384.png",
-            "is cut short: its 11 bytes of compressed pixels cannot hold 16384 x 16384 pixels" },
+            "is damaged: part of it is missing: its 11 bytes of compressed pixels cannot hold "
+            "16384 x 16384 pixels" },
         { "png_1bit_claims_16384.png",
-            "is cut short: its 11 bytes of compressed pixels cannot hold 16384 x 16384 pixels" },
+            "is damaged: part of it is missing: its 11 bytes of compressed pixels cannot hold "
+            "16384 x 16384 pixels" },
         { "gif_cut_short.gif", "is not a BMP or PNG picture" },
         { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
         { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
         { "shrunk_with_smoothing.png",
-            "was resized with smoothing or recompressed: its colours are no longer exact" },
+            "was changed after it was made: its colours are no longer exact, as after resizing "
+            "with smoothing or recompressing" },
         { "through_jpeg.png",
-            "was resized with smoothing or recompressed: its colours are no longer exact" },
+            "was changed after it was made: its colours are no longer exact, as after resizing "
+            "with smoothing or recompressing" },
         { "png_300_ztxt_bombs.png",
-            "is not a picture that can be read: its chunks besides the pixels (zTXt among them) "
-            "go on past 2097152 bytes" },
+            "is damaged: its picture cannot be read: its chunks besides the pixels (zTXt among "
+            "them) go on past 2097152 bytes" },
         { "png_300_itxt_bombs.png",
-            "is not a picture that can be read: its chunks besides the pixels (iTXt among them) "
-            "go on past 2097152 bytes" },
+            "is damaged: its picture cannot be read: its chunks besides the pixels (iTXt among "
+            "them) go on past 2097152 bytes" },
         { "bitmap_rgb565.bmp",
             "stores fewer than 8 bits a colour, so the text did not survive: its pixels are 16 "
             "bits: 5 or 6 bits a colour" },
@@ -588,6 +601,34 @@ void TestCli::hostilePictures()
         QVERIFY(result.out.isEmpty());
         QVERIFY2(!QFile::exists(Path(QStringLiteral("out.txt"))), "out.txt was left behind");
     }
+}
+
+void TestCli::firstSentencePerFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("sentence"); // what follows the name, up to the detail
+    for (const PictureFiles::FailureCase& failure : PictureFiles::FailureCases())
+        QTest::newRow(failure.kind) << failure.name << failure.file << failure.sentence;
+}
+
+// The first thing the tool says of a picture it cannot read is a sentence a user understands
+// ("is damaged: part of it is missing"); the detail, if any, follows after a colon.
+void TestCli::firstSentencePerFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, sentence);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(WriteFile(Path(name), file));
+    const Result result = Run({ QStringLiteral("decode"), name });
+    QCOMPARE(result.code, 1);
+    const QString line = QString::fromUtf8(result.err).trimmed();
+    const QString start = QStringLiteral("tintscribe-cli: %1 ").arg(name);
+    QVERIFY2(line.startsWith(start), qPrintable(line));
+    const QString rest = line.mid(start.size());
+    QVERIFY2(
+        rest == sentence || rest.startsWith(sentence + QStringLiteral(": ")), qPrintable(line));
 }
 
 void TestCli::oddButReadable_data()

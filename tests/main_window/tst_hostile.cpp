@@ -8,6 +8,7 @@
 #include "frmpreview.h"
 #include "inputbox.h"
 #include "picture_files.h"
+#include "runwindow.h"
 #include "window_driver.h"
 
 #include <QFileDialog>
@@ -28,6 +29,8 @@ private slots:
 
     void refusedPictures_data();
     void refusedPictures();
+    void firstSentencePerFailure_data();
+    void firstSentencePerFailure();
     void oddButReadable_data();
     void oddButReadable();
     void closingDuringRunEndsQuietly_data();
@@ -84,18 +87,20 @@ void TestHostile::refusedPictures_data()
         { "truncated_header.bmp", "ends in its header" },
         { "truncated_pixels.bmp", "ends in its pixels" },
         { "truncated_palette.bmp", "ends in its palette" },
-        { "truncated.png", "is cut short" },
+        { "truncated.png", "is damaged: part of it is missing" },
         { "claims_100000_square.bmp", "is larger than 16384 x 16384 pixels" },
-        { "one_pixel.bmp", "holds no text" },
-        { "one_block_wide.bmp", "holds no text" },
-        { "block_size_zero.bmp", "block size of 0" },
-        { "half_pixel_block.bmp", "block size of 0" },
-        { "marker_first.bmp", "holds no text" },
+        { "one_pixel.bmp", "is not a Tintscribe picture: it holds no text" },
+        { "one_block_wide.bmp", "is not a Tintscribe picture: it holds no text" },
+        { "block_size_zero.bmp",
+            "is not a Tintscribe picture: its header gives a block size of 0" },
+        { "half_pixel_block.bmp",
+            "is not a Tintscribe picture: its header gives a block size of 0" },
+        { "marker_first.bmp", "is not a Tintscribe picture: it holds no text" },
         { "lossy.jpg", "JPEG" },
         { "run_length_only_end_claims_16384.bmp", "its runs end the bitmap early" },
         { "run_length_4bit_only_end_claims_16384.bmp", "its runs end the bitmap early" },
         { "run_length_ends_early.bmp", "its runs end the bitmap early" },
-        { "run_length_cut.bmp", "is cut short" },
+        { "run_length_cut.bmp", "is damaged: part of it is missing" },
         { "run_length_row_ends_early.bmp", "end a row early" },
         { "run_length_skips.bmp", "skip pixels" },
         { "run_length_past_row.bmp", "goes past the end of row" },
@@ -105,8 +110,8 @@ void TestHostile::refusedPictures_data()
         { "ico_wrapping_23000_png.ico", "is not a BMP or PNG picture" },
         { "xbm_claims_16384.xbm", "is not a BMP or PNG picture" },
         { "ppm_claims_16384.ppm", "is not a BMP or PNG picture" },
-        { "shrunk_with_smoothing.png", "was resized with smoothing or recompressed" },
-        { "through_jpeg.png", "its colours are no longer exact" },
+        { "shrunk_with_smoothing.png", "was changed after it was made" },
+        { "through_jpeg.png", "was changed after it was made: its colours are no longer exact" },
         { "png_300_ztxt_bombs.png", "its chunks besides the pixels (zTXt among them) go on past" },
         { "png_300_itxt_bombs.png", "its chunks besides the pixels (iTXt among them) go on past" },
         { "bitmap_rgb565.bmp", "stores fewer than 8 bits a colour, so the text did not survive" },
@@ -120,6 +125,35 @@ void TestHostile::refusedPictures_data()
                               << "cannot be read";
     QTest::newRow("no read permission") << "unreadable.bmp"
                                         << "cannot be read";
+}
+
+void TestHostile::firstSentencePerFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("sentence");
+    for (const PictureFiles::FailureCase& failure : PictureFiles::FailureCases())
+        QTest::newRow(failure.kind) << failure.name << failure.file << failure.sentence;
+}
+
+// The message's first line is one sentence a user understands, naming the file; the detail, if
+// any, follows after a colon or below.
+void TestHostile::firstSentencePerFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, sentence);
+    const QString path = WriteFile(name, file);
+    QVERIFY(!path.isEmpty());
+    MessageBoxAnswerer watcher;
+    mWindow->DecodePicture(path);
+
+    QCOMPARE(watcher.texts.size(), 1);
+    const QString line = watcher.texts.first().section(QLatin1Char('\n'), 0, 0);
+    const QString start = QStringLiteral("%1 %2").arg(FileSubject(path), sentence);
+    QVERIFY2(line == start + QLatin1Char('.') || line.startsWith(start + QStringLiteral(": ")),
+        qPrintable(line));
+    VerifyIdle();
 }
 
 void TestHostile::refusedPictures()

@@ -419,12 +419,16 @@ void TestRuns::failuresLeaveEverythingAsItWas_data()
     QTest::newRow("text named .bmp") << "text.bmp" << QByteArray("just some words\n")
                                      << "is not a BMP or PNG picture";
     QTest::newRow("jpeg") << "photo.jpg" << QByteArray() << "JPEG";
-    QTest::newRow("block size 0") << "block_size_zero.png" << QByteArray() << "block size of 0";
-    QTest::newRow("half a pixel rounds to 0") << "half_pixel.png" << QByteArray()
-                                              << "block size of 0";
-    QTest::newRow("one block wide") << "one_block_wide.png" << QByteArray() << "holds no text";
-    QTest::newRow("first block is the marker") << "marker_first.png" << QByteArray()
-                                               << "holds no text";
+    QTest::newRow("block size 0")
+        << "block_size_zero.png" << QByteArray()
+        << "is not a Tintscribe picture: its header gives a block size of 0";
+    QTest::newRow("half a pixel rounds to 0")
+        << "half_pixel.png" << QByteArray()
+        << "is not a Tintscribe picture: its header gives a block size of 0";
+    QTest::newRow("one block wide")
+        << "one_block_wide.png" << QByteArray() << "is not a Tintscribe picture: it holds no text";
+    QTest::newRow("first block is the marker")
+        << "marker_first.png" << QByteArray() << "is not a Tintscribe picture: it holds no text";
 }
 
 void TestRuns::failuresLeaveEverythingAsItWas()
