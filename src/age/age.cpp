@@ -66,6 +66,11 @@ std::string base64(const std::uint8_t *bytes, std::size_t size, int variant)
 // padded variant, missing or extra padding.
 std::optional<std::vector<std::uint8_t>> unbase64(std::string_view text, int variant)
 {
+    // libsodium stops at the first character outside the alphabet; refuse those here, so that
+    // no byte after them can be taken for the end of the text.
+    const std::string_view data = text.substr(0, text.find_last_not_of('=') + 1);
+    if (!std::all_of(data.begin(), data.end(), isBase64))
+        return std::nullopt;
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t size = 0;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &size,
@@ -79,12 +84,13 @@ std::optional<std::vector<std::uint8_t>> unbase64(std::string_view text, int var
 void hmac(const std::uint8_t *key, std::size_t keySize, std::string_view message1,
           std::string_view message2, Key &out)
 {
+    static const std::uint8_t none = 0; // libsodium takes no null pointer, even for 0 bytes
     crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, key, keySize);
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(message1.data()),
-                                  message1.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(message2.data()),
-                                  message2.size());
+    crypto_auth_hmacsha256_init(&state, keySize ? key : &none, keySize);
+    for (std::string_view message : {message1, message2})
+        if (!message.empty())
+            crypto_auth_hmacsha256_update(
+                &state, reinterpret_cast<const unsigned char *>(message.data()), message.size());
     crypto_auth_hmacsha256_final(&state, out.data());
     sodium_memzero(&state, sizeof state);
 }

@@ -258,6 +258,11 @@ void TestAge::hostile_data()
     badMac[macAt] = badMac[macAt] == 'A' ? 'B' : 'A';
     row("wrong MAC", armoured(badMac), Failure::HeaderMac, "MAC");
 
+    // libsodium's base64 reader takes a byte above 127 for a letter; found by fuzzing.
+    std::vector<std::uint8_t> highByte = inner;
+    highByte[macAt + 30] = 0xba;
+    row("MAC line with a byte above 127", armoured(highByte), Failure::Header, "MAC line");
+
     std::vector<std::uint8_t> cut(inner.begin(), inner.end() - 1);
     row("payload cut by a byte", armoured(cut), Failure::Payload, "altered");
     std::vector<std::uint8_t> noPayload(inner.begin(), inner.begin() + static_cast<long>(headerSize) + 10);
