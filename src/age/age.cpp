@@ -182,6 +182,12 @@ Outcome malformedScrypt()
 
 } // namespace
 
+void wipe(void *data, std::size_t size)
+{
+    if (size)
+        sodium_memzero(data, size);
+}
+
 bool looksProtected(std::string_view text) { return trimmed(text).starts_with(kBegin); }
 
 std::string armour(const std::vector<std::uint8_t> &bytes)

@@ -44,6 +44,14 @@ struct Outcome {
     explicit operator bool() const { return failure == Failure::None; }
 };
 
+// Overwrites `size` bytes with zeros in a way the compiler keeps: for passphrases and keys.
+void wipe(void *data, std::size_t size);
+inline void wipe(std::string &text)
+{
+    wipe(text.data(), text.size());
+    text.clear();
+}
+
 // True when the text, less the blank space around it, starts as an age armour does; such a text
 // may still be broken, which unprotect() says.
 bool looksProtected(std::string_view text);

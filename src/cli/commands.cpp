@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include "age.h"
 #include "block_walk.h"
 #include "canvas.h"
 #include "console.h"
@@ -9,6 +10,7 @@
 #include "input_file.h"
 #include "number_conversion.h"
 #include "output_file.h"
+#include "passphrase.h"
 #include "picture_reading.h"
 #include "progress.h"
 
@@ -168,6 +170,32 @@ QString Findings(const PictureReading& reading)
                                                  : QStringLiteral("yes, rescaled"));
 }
 
+// --passphrase-file FILE and --ask-passphrase, for encode and decode.
+struct PassphraseOptions {
+    QCommandLineOption file { QStringLiteral("passphrase-file"),
+        QStringLiteral("Takes the passphrase from the first line of FILE."), QStringLiteral("FILE") };
+    QCommandLineOption ask { QStringLiteral("ask-passphrase"),
+        QStringLiteral("Asks for the passphrase at the terminal, without echo.") };
+
+    // Nullopt to go on (with `wanted` telling whether a passphrase was asked for and `passphrase`
+    // holding it), or the exit status to stop with.
+    std::optional<ExitCode> Get(const QCommandLineParser& parser, bool twice,
+        Passphrase& passphrase, bool& wanted) const
+    {
+        const bool fromFile = parser.isSet(file), fromTerminal = parser.isSet(ask);
+        wanted = fromFile || fromTerminal;
+        if (fromFile && fromTerminal)
+            return Console::UsageError(
+                QStringLiteral("--passphrase-file and --ask-passphrase exclude each other"));
+        QString error;
+        if (fromFile && !passphrase.ReadFile(parser.value(file), &error))
+            return Console::Fail(error);
+        if (fromTerminal && !passphrase.Ask(twice, &error))
+            return Console::Fail(error);
+        return std::nullopt;
+    }
+};
+
 // A picture loaded into the canvas and the way to read it found, as the decoder does it.
 struct LoadedPicture {
     PictureReading reading;
@@ -218,7 +246,9 @@ ExitCode RunEncode(const QStringList& arguments)
     const QCommandLineOption outputOption({ QStringLiteral("o"), QStringLiteral("output") },
         QStringLiteral("The picture to write, .bmp or .png; \"-\": a bitmap on standard output."),
         QStringLiteral("PICTURE"));
-    parser.addOptions({ resolutionOption, offsetOption, outputOption });
+    const PassphraseOptions passphraseOptions;
+    parser.addOptions({ resolutionOption, offsetOption, passphraseOptions.file,
+        passphraseOptions.ask, outputOption });
     if (const auto stop = line.Parse(arguments, 0, 1))
         return *stop;
 
@@ -261,10 +291,25 @@ ExitCode RunEncode(const QStringList& arguments)
     default:
         return FailWith(name, error, detail);
     }
-    const std::span<const std::uint8_t> bytes = input.Bytes();
-    const auto length = static_cast<std::int64_t>(bytes.size());
-    if (length == 0)
+    std::span<const std::uint8_t> bytes = input.Bytes();
+    if (bytes.empty())
         return FailWith(name, Error::EmptyText);
+    // With a passphrase the picture holds the text's armour, which any age tool reads.
+    Passphrase passphrase;
+    bool protect = false;
+    if (const auto stop = passphraseOptions.Get(parser, true, passphrase, protect))
+        return *stop;
+    std::string armour;
+    if (protect) {
+        try {
+            armour = age::protect(
+                { reinterpret_cast<const char*>(bytes.data()), bytes.size() }, passphrase.Text());
+        } catch (const std::bad_alloc&) {
+            return Console::Fail(QStringLiteral("not enough memory to protect %1").arg(name));
+        }
+        bytes = { reinterpret_cast<const std::uint8_t*>(armour.data()), armour.size() };
+    }
+    const auto length = static_cast<std::int64_t>(bytes.size());
     const std::int64_t side = BlockEncoder::PictureSidePixels(length, *resolution);
     if (side > kMaxPictureSide)
         return FailWith(name, Error::TextTooLong,
@@ -290,7 +335,8 @@ ExitCode RunEncode(const QStringList& arguments)
             = std::memchr(bytes.data() + from, 0xff, static_cast<std::size_t>(to - from)))
             return FailByte255(name, static_cast<const std::uint8_t*>(found) - bytes.data());
         encoder.PaintDataBlocks(step);
-        input.Release(encoder.Position() - 1);
+        if (!protect)
+            input.Release(encoder.Position() - 1);
         progress.SetDone(encoder.Position() - 1);
     }
     encoder.PaintFill();
@@ -309,6 +355,59 @@ ExitCode RunEncode(const QStringList& arguments)
     return ExitCode::Success;
 }
 
+namespace {
+
+// decode with a passphrase: the armour is read whole (it is never longer than
+// age::kMaxArmourBytes), the protection removed, and only then is the output written.
+ExitCode DecodeProtected(const QCommandLineParser& parser, const PassphraseOptions& options,
+    const QString& path, const QString& output)
+{
+    Passphrase passphrase;
+    bool wanted = false;
+    if (const auto stop = options.Get(parser, false, passphrase, wanted))
+        return *stop;
+    Progress progress;
+    const QString name = InputName(path);
+    progress.SetPhase(QStringLiteral("reading %1").arg(name));
+    Canvas canvas;
+    LoadedPicture picture;
+    if (const auto stop = LoadPicture(path, canvas, picture))
+        return *stop;
+    const PictureReading& reading = picture.reading;
+    if (static_cast<std::uint64_t>(reading.count) > age::kMaxArmourBytes)
+        return Console::Fail(
+            QStringLiteral("%1 holds a text too long to be protected with a passphrase").arg(name));
+    progress.SetPhase(QStringLiteral("decoding %1").arg(name), reading.count);
+    BlockDecoder decoder(canvas, reading);
+    decoder.Reserve(reading.count);
+    const std::int64_t step = StepBlocks(reading.grid);
+    while (decoder.DecodeBlocks(step))
+        progress.SetDone(static_cast<std::int64_t>(decoder.Text().size()));
+    const std::string& armour = decoder.Text();
+    if (!age::looksProtected(armour))
+        return Console::Fail(
+            QStringLiteral("%1 holds a text that is not protected with a passphrase").arg(name));
+    progress.SetPhase(QStringLiteral("removing the passphrase from %1").arg(name));
+    std::string text;
+    const age::Outcome outcome = age::unprotect(armour, passphrase.Text(), text);
+    if (!outcome)
+        return Console::Fail(name + QStringLiteral(": ")
+            + QString::fromStdString(outcome.message));
+
+    const QString outputName = OutputName(output);
+    OutputFile file(output);
+    QString detail;
+    const bool written = file.Open(&detail)
+        && file.Write(text.data(), static_cast<std::int64_t>(text.size()), &detail)
+        && file.Commit(&detail);
+    age::wipe(text);
+    if (!written)
+        return FailWith(outputName, Error::CannotWrite, detail);
+    return ExitCode::Success;
+}
+
+} // namespace
+
 ExitCode RunDecode(const QStringList& arguments)
 {
     CommandLine line(CommandNamed("decode"), QStringLiteral("PICTURE"),
@@ -318,12 +417,15 @@ ExitCode RunDecode(const QStringList& arguments)
     const QCommandLineOption outputOption({ QStringLiteral("o"), QStringLiteral("output") },
         QStringLiteral("The file to write the bytes to; \"-\" or none: standard output."),
         QStringLiteral("TEXTFILE"), QStringLiteral("-"));
-    parser.addOption(outputOption);
+    const PassphraseOptions passphraseOptions;
+    parser.addOptions({ passphraseOptions.file, passphraseOptions.ask, outputOption });
     if (const auto stop = line.Parse(arguments, 1, 1))
         return *stop;
     const QString output = parser.value(outputOption);
     if (output.isEmpty())
         return Console::UsageError(QStringLiteral("--output needs a file name or \"-\""));
+    if (parser.isSet(passphraseOptions.file) || parser.isSet(passphraseOptions.ask))
+        return DecodeProtected(parser, passphraseOptions, line.Argument(0), output);
 
     Progress progress;
     const QString path = line.Argument(0);
@@ -377,15 +479,22 @@ ExitCode RunInfo(const QStringList& arguments)
     LoadedPicture picture;
     if (const auto stop = LoadPicture(path, canvas, picture))
         return *stop;
+    const PictureReading& reading = picture.reading;
+    // The beginning of the text tells whether it is protected with a passphrase.
+    BlockDecoder decoder(canvas, reading);
+    while (decoder.Text().size() < 256 && decoder.DecodeBlocks(64)) { }
+    const bool isProtected = age::looksProtected(decoder.Text());
     progress.SetPhase(QString());
     Progress::EraseCurrent();
-    const PictureReading& reading = picture.reading;
     const QString report = QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %5\n")
                                .arg(QString::fromStdString(reading.header.resolutionText))
                                .arg(reading.header.offset)
                                .arg(reading.count)
                                .arg(canvas.Image().width())
                                .arg(canvas.Image().height())
-        + Findings(reading);
+        + Findings(reading)
+        + (isProtected ? QStringLiteral("protected: with a passphrase (age); decode "
+                                        "--ask-passphrase or age -d reads it\n")
+                       : QString());
     return Console::Print(report);
 }

@@ -20,13 +20,18 @@ struct Command {
 
 // Every subcommand, in the order --help lists them.
 inline constexpr Command kCommands[] = {
-    { "encode", "encode [--resolution R] [--offset K] --output PICTURE [TEXTFILE]",
-        "Turns the bytes of TEXTFILE (or standard input) into a block picture.", RunEncode },
-    { "decode", "decode [--output TEXTFILE] PICTURE",
-        "Reads the bytes a block picture holds back into TEXTFILE (or standard output).",
+    { "encode",
+        "encode [--resolution R] [--offset K] [--passphrase-file FILE | --ask-passphrase] "
+        "--output PICTURE [TEXTFILE]",
+        "Turns the bytes of TEXTFILE (or standard input) into a block picture; with a "
+        "passphrase, the picture holds them protected (age, readable by age -d).",
+        RunEncode },
+    { "decode", "decode [--passphrase-file FILE | --ask-passphrase] [--output TEXTFILE] PICTURE",
+        "Reads the bytes a block picture holds back into TEXTFILE (or standard output); with a "
+        "passphrase, removes the protection.",
         RunDecode },
     { "info", "info PICTURE",
-        "Tells a block picture's resolution, offset, bytes held, size, block grid and whether it "
-        "was rescaled.",
+        "Tells a block picture's resolution, offset, bytes held, size, block grid, whether it "
+        "was rescaled and whether its text is protected with a passphrase.",
         RunInfo },
 };
