@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "frmmain.h"
 
+#include "age.h"
 #include "block_picture.h"
 #include "commondialog.h"
 #include "decodingrun.h"
@@ -10,6 +11,7 @@
 #include "inputbox.h"
 #include "largetext.h"
 #include "number_conversion.h"
+#include "passphrasesupport.h"
 #include "pastesupport.h"
 #include "picture_format.h"
 #include "rememberedfolders.h"
@@ -63,13 +65,15 @@ frmMain::frmMain(QWidget* parent)
     mLaidOutWidth = width();
     mLabelsWidth = WidestLabelWidth();
     FitWidth();
-    const auto busy = [this] { return mBusy; };
+    passphrase = new PassphraseSupport(*this);
+    const auto busy = [this] { return mBusy || passphrase->IsWorking(); };
     // Files dropped on the window and the input box.
     auto* drops = new DropSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
     connect(drops, &DropSupport::PictureDropped, this, &frmMain::DecodePicture);
     // Pictures pasted from the clipboard.
     auto* pastes = new PasteSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
     connect(pastes, &PasteSupport::PicturePasted, this, &frmMain::DecodePictureData);
+    connect(pastes, &PasteSupport::InputMenuShowing, passphrase, &PassphraseSupport::AddMenuActions);
 }
 
 frmMain::~frmMain()
@@ -614,25 +618,35 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
     unsetCursor();
     mBusy = false;
     mPlacement->RunEnded();
-    if (mTextToOffer) {
-        const std::string text = std::move(*mTextToOffer);
-        mTextToOffer.reset();
-        const QString savedIn = LargeText::OfferToSave(this, *mDialog, text);
-        // The box stays empty: say where the text went.
-        if (!savedIn.isEmpty()) {
-            QMessageBox note(QMessageBox::Information, QStringLiteral("Tintscribe"),
-                QStringLiteral("The decoded text (%1 bytes) was saved in \u201c%2\u201d.")
-                    .arg(text.size())
-                    .arg(savedIn),
-                QMessageBox::Ok, this);
-            note.exec();
-        }
+    OfferTextToSave();
+    if (mOfferRemoval) {
+        mOfferRemoval = false;
+        QTimer::singleShot(0, passphrase, &PassphraseSupport::OfferRemoval);
     }
     emit RunFinished();
 }
 
+void frmMain::OfferTextToSave()
+{
+    if (!mTextToOffer)
+        return;
+    const std::string text = std::move(*mTextToOffer);
+    mTextToOffer.reset();
+    const QString savedIn = LargeText::OfferToSave(this, *mDialog, text);
+    // The box stays empty: say where the text went.
+    if (!savedIn.isEmpty()) {
+        QMessageBox note(QMessageBox::Information, QStringLiteral("Tintscribe"),
+            QStringLiteral("The decoded text (%1 bytes) was saved in \u201c%2\u201d.")
+                .arg(text.size())
+                .arg(savedIn),
+            QMessageBox::Ok, this);
+        note.exec();
+    }
+}
+
 void frmMain::FailRun(const QString& source, const QString& what, const QString& detail)
 {
+    mOfferRemoval = false;
     // The earlier preview stays, with its picture and Save!: a picture made and not yet saved
     // is not lost because the next one could not be read.
     if (isMinimized())
@@ -761,8 +775,16 @@ void frmMain::PutDecodedText(std::string bytes)
     mPuttingText = true;
     txtInput->setPlainText(text);
     mPuttingText = false;
+    mOfferRemoval = tintscribe::age::looksProtected(bytes);
     mDecodedBytes = std::make_shared<const std::string>(std::move(bytes));
     txtInput_Change();
+}
+
+void frmMain::PutText(std::string bytes)
+{
+    PutDecodedText(std::move(bytes));
+    mOfferRemoval = false;
+    OfferTextToSave();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

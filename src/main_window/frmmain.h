@@ -15,6 +15,7 @@
 
 class CommonDialog;
 class InputBox;
+class PassphraseSupport;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,10 @@ public:
     // The same for a picture that is no file: its file's bytes, and what messages call it
     // ("The pasted picture").
     void DecodePictureData(const QByteArray& bytes, const QString& sourceName);
+
+    // Puts a text's bytes into the input box as a decoding does (the box's text then stands for
+    // these very bytes); one too large for the box is offered for saving instead.
+    void PutText(std::string bytes);
 
     // The command-line text as a picture path: surrounding double quotes removed.
     static QString PathFromCommandLine(const QString& commandLine);
@@ -74,6 +79,8 @@ public:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdLoad = nullptr;
     QTimer* tmrAddTime = nullptr;
+    // "Protect with Passphrase..." and "Remove Passphrase..." in the input box's menu.
+    PassphraseSupport* passphrase = nullptr;
 
     // Window state.
     std::unique_ptr<CommonDialog> mDialog;
@@ -139,6 +146,8 @@ private:
     // The same for a source that is no file: "`source` `what`."
     void ShowFailureOf(const QString& source, const QString& what, const QString& detail);
     void InputContentsChange(int from, int charsRemoved, int charsAdded);
+    // A decoded text too large for the box, offered for saving now.
+    void OfferTextToSave();
 
     QPointer<frmPreview> mPreview;
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
@@ -148,6 +157,8 @@ private:
     // A decoded text too large for the box, offered for saving once the run has ended.
     std::optional<std::string> mTextToOffer;
     bool mPuttingText = false;
+    // The decoding just ended put an armoured (passphrase-protected) text in the box.
+    bool mOfferRemoval = false;
     TextCodec::LineBreak mLineBreak = TextCodec::LineBreak::Lf;
     std::chrono::nanoseconds mFramePeriod = std::chrono::milliseconds(10);
     // Inner widths in pixels: as laid out in twips, and what the widest label the program can

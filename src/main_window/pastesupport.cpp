@@ -97,5 +97,6 @@ void PasteSupport::ShowInputMenu(const QContextMenuEvent& event)
         }
     }
     menu->insertAction(after, pastePicture); // after Paste, or last
+    emit InputMenuShowing(menu);
     menu->popup(event.globalPos());
 }

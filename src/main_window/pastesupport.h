@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMenu>
 #include <QObject>
 #include <QString>
 
@@ -10,6 +11,7 @@
 
 class InputBox;
 class QContextMenuEvent;
+
 class QMimeData;
 
 // Pictures pasted into the main window. Ctrl+V anywhere in the window, when the clipboard holds
@@ -41,6 +43,8 @@ signals:
     // A picture's file bytes from the clipboard, to be decoded as Load! decodes a file, and
     // what messages call it ("The pasted picture"). The window shows the busy pointer already.
     void PicturePasted(const QByteArray& bytes, const QString& sourceName);
+    // The input box's menu is about to be shown: more items may be added to its end.
+    void InputMenuShowing(QMenu* menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
