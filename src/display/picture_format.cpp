@@ -10,6 +10,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -159,7 +160,8 @@ bool WriteBmp(QIODevice& device, const QImage& image, QString* error)
     const std::int64_t bandRows = std::min((kGather + rowBytes - 1) / rowBytes, height);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(bandRows * rowBytes));
 
-    unsigned char* out = buffer.data();
+    std::array<unsigned char, kHeaders> header {};
+    unsigned char* out = header.data();
     *out++ = 'B';
     *out++ = 'M';
     PutLittleEndian(out, static_cast<std::uint32_t>(fileBytes), 4);
@@ -182,7 +184,7 @@ bool WriteBmp(QIODevice& device, const QImage& image, QString* error)
         const QString why = device.errorString();
         return Failed(error, why.isEmpty() ? QStringLiteral("the picture could not be written") : why);
     };
-    if (!send(buffer.data(), kHeaders))
+    if (!send(header.data(), kHeaders))
         return false;
 
     for (std::int64_t y = height - 1; y >= 0;) {
