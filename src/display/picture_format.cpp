@@ -53,7 +53,8 @@ struct PngSink {
     static int Write(spng_ctx*, void* user, void* data, size_t length)
     {
         auto* sink = static_cast<PngSink*>(user);
-        constexpr std::size_t kFlushAt = std::size_t { 1 } << 18;
+        // A megabyte: what a gathering device (OutputFile) passes on without copying it.
+        constexpr std::size_t kFlushAt = std::size_t { 1 } << 20;
         const auto* bytes = static_cast<const char*>(data);
         sink->buffer.insert(sink->buffer.end(), bytes, bytes + length);
         if (sink->buffer.size() >= kFlushAt && !sink->Flush())
@@ -80,7 +81,7 @@ bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettin
     if (!ctx)
         return Failed(error, QStringLiteral("out of memory"));
     PngSink sink { device, {}, false };
-    sink.buffer.reserve(std::size_t { 1 } << 18);
+    sink.buffer.reserve((std::size_t { 1 } << 20) + (std::size_t { 1 } << 16));
 
     spng_ihdr header {};
     header.width = static_cast<std::uint32_t>(image.width());
