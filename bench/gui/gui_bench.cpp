@@ -105,6 +105,11 @@ protected:
         if (event->type() != QEvent::Show)
             return false;
         if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            // The note that names the file the text went to is read and closed.
+            if (box->text().startsWith(QLatin1String("The decoded text"))) {
+                QTimer::singleShot(0, box, [box] { box->accept(); });
+                return false;
+            }
             if (!box->text().startsWith(QLatin1String("The picture holds a text of")))
                 return false;
             QTimer::singleShot(0, box, [this, box] {

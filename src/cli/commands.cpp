@@ -26,9 +26,10 @@ using namespace tintscribe;
 
 namespace {
 
-// A quarter of a million pixels per step of a walk: well under a millisecond between progress
-// updates, and the decoded bytes of a step fit the write buffer.
-constexpr std::int64_t kStepPixels = std::int64_t { 1 } << 18;
+// 65536 pixels per step of a walk: well under a millisecond between progress updates, and the
+// decoded bytes of a step add little to the write buffer (a picture's pixels are most of what
+// a decode holds).
+constexpr std::int64_t kStepPixels = std::int64_t { 1 } << 16;
 // Decoded bytes are written out in pieces of this size.
 constexpr std::size_t kWriteChunk = std::size_t { 1 } << 20;
 

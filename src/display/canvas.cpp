@@ -56,7 +56,9 @@ QImage NewImage(int width, int height, QImage::Format format = QImage::Format_RG
     if (width > 0 && bytes >= 4 * kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
-            AdviseHugePages(memory, rounded);
+            // Only the huge pages the pixels fill: the last, partly used one would take memory
+            // the picture never needs (up to 2 MiB), so its pixels get ordinary pages.
+            AdviseHugePages(memory, bytes);
             return QImage(
                 static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
                 format, [](void* data) { std::free(data); }, memory);

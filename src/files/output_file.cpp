@@ -88,7 +88,9 @@ public:
     bool Drain()
     {
         const bool sent = mBuffer.isEmpty() || Send(mBuffer.constData(), mBuffer.size());
-        mBuffer.clear();
+        // Emptied, keeping its memory: clear() would give it back, and every megabyte gathered
+        // after would be fresh memory again.
+        mBuffer.resize(0);
         return sent;
     }
 

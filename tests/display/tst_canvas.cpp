@@ -3,7 +3,9 @@
 #include "canvas.h"
 #include "file_nodes.h"
 #include "picture_files.h"
+#include "picture_format.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
@@ -52,6 +54,8 @@ private slots:
     void coloursSurviveSaveAndLoad_data();
     void coloursSurviveSaveAndLoad();
     void savesTwentyFourBitBitmap();
+    void bitmapsAsEverWritten_data();
+    void bitmapsAsEverWritten();
     void failedSaveLeavesOldFile();
     void loadFailures_data();
     void loadFailures();
@@ -237,6 +241,53 @@ void TestCanvas::savesTwentyFourBitBitmap()
     const QByteArray head = file.read(30);
     QCOMPARE(head.left(2), QByteArray("BM"));
     QCOMPARE(int(head[28]), 24); // bits per pixel
+}
+
+// Every bitmap keeps the bytes the pictures already saved have: those of Qt's BMP writer for the
+// same image, whatever the row padding, the band of rows written at once or the stated density.
+void TestCanvas::bitmapsAsEverWritten_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("dotsPerMetre");
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("one pixel") << 1 << 1 << 4724 << false;
+    QTest::newRow("rows padded by 1, 2, 3") << 3 << 5 << 4724 << false;
+    QTest::newRow("padded by 2") << 2 << 7 << 4724 << false;
+    QTest::newRow("unpadded") << 4 << 3 << 4724 << false;
+    QTest::newRow("no density stated") << 5 << 2 << 0 << false;
+    QTest::newRow("96 dpi") << 6 << 6 << 3780 << false;
+    QTest::newRow("alpha dropped") << 7 << 3 << 4724 << true;
+    // Rows of 1503 bytes: a megabyte of them ends inside a row, and the last band is short.
+    QTest::newRow("several bands") << 501 << 1500 << 4724 << false;
+}
+
+void TestCanvas::bitmapsAsEverWritten()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, dotsPerMetre);
+    QFETCH(bool, alpha);
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            row[x] = alpha ? state : (state | 0xff000000u);
+        }
+    }
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+
+    QBuffer ours;
+    QVERIFY(ours.open(QIODevice::WriteOnly));
+    QVERIFY(WritePicture(ours, image, "bmp"));
+    QBuffer qts;
+    QVERIFY(qts.open(QIODevice::WriteOnly));
+    QVERIFY(QImageWriter(&qts, "bmp").write(image));
+    QCOMPARE(ours.data().size(), qts.data().size());
+    QVERIFY(ours.data() == qts.data());
 }
 
 void TestCanvas::failedSaveLeavesOldFile()
