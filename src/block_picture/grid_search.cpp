@@ -99,6 +99,60 @@ Verdict CheckGrid(Pixels& pixels, std::int64_t n, const AxisSamples& across,
     return verdict;
 }
 
+double Blended(const AxisEdges& edges, double pitch)
+{
+    std::vector<std::int64_t> widths;
+    for (const Zone& zone : edges.zones) {
+        const std::int64_t width = zone.last - zone.first;
+        if (static_cast<double>(width) <= pitch - 2)
+            widths.push_back(width);
+    }
+    if (widths.empty())
+        return 0;
+    const auto at = static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), widths.begin() + at, widths.end());
+    return static_cast<double>(widths[static_cast<std::size_t>(at)]);
+}
+
+AxisInner InnerAlong(
+    std::int64_t blocks, double pitch, double shift, std::int64_t length, double clear)
+{
+    AxisInner inner;
+    inner.low.resize(static_cast<std::size_t>(blocks));
+    inner.high.resize(static_cast<std::size_t>(blocks));
+    for (std::int64_t i = 0; i < blocks; ++i) {
+        const double from = static_cast<double>(i) * pitch + shift;
+        const double to = from + pitch;
+        // Pixel x covers x ... x + 1: its middle lies `clear` or more inside the block.
+        const auto low = std::max<std::int64_t>(
+            static_cast<std::int64_t>(std::ceil(from + clear - 0.5 - 1e-9)), 0);
+        const auto high = std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::floor(to - clear - 0.5 + 1e-9)), length - 1);
+        inner.low[static_cast<std::size_t>(i)] = low;
+        inner.high[static_cast<std::size_t>(i)] = high;
+    }
+    return inner;
+}
+
+Inner InnerPixelsMatch(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, const AxisInner& innerX, const AxisInner& innerY, std::int64_t last,
+    std::int64_t budget)
+{
+    for (std::int64_t q = 0; q <= last; ++q) {
+        const auto c = static_cast<std::size_t>(q % n), j = static_cast<std::size_t>(q / n);
+        const std::uint32_t colour = pixels.At(across.first[c], down.first[j]);
+        for (std::int64_t y = innerY.low[j]; y <= innerY.high[j]; ++y) {
+            for (std::int64_t x = innerX.low[c]; x <= innerX.high[c]; ++x) {
+                if (pixels.At(x, y) != colour)
+                    return Inner::Differ;
+            }
+        }
+        if (pixels.Reads() > budget)
+            return Inner::TooCostly;
+    }
+    return Inner::Match;
+}
+
 std::variant<PictureReading, GridSearch> SearchGrid(
     Pixels& pixels, const PictureEdges& edges, std::int64_t budget)
 {
@@ -178,6 +232,7 @@ std::variant<PictureReading, GridSearch> SearchGrid(
         std::int64_t blocks = 0;
         Verdict verdict;
         AxisSamples across, down;
+        double shiftX = 0, shiftY = 0;
     };
     const double blurX = Blur(edgesX), blurY = Blur(edgesY);
     std::vector<Found> passed;
@@ -204,7 +259,8 @@ std::variant<PictureReading, GridSearch> SearchGrid(
             if (!verdict.passes || !EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
                 || !EveryEdgeShows(edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY))
                 continue;
-            passed.push_back({ blocks, verdict, std::move(across), std::move(down) });
+            passed.push_back(
+                { blocks, verdict, std::move(across), std::move(down), shiftX, shiftY });
             break;
         }
     }
@@ -218,6 +274,38 @@ std::variant<PictureReading, GridSearch> SearchGrid(
     }
     if (!found || (2 * found->blocks > width && !onePixelBlocks))
         return GridSearch::None;
+    // Each block read is of one colour over every pixel the scale left unblended, not only
+    // where it was read: a patch painted over part of a block, or the ringing of a recompressed
+    // picture, shows there.
+    {
+        const std::int64_t n = found->blocks;
+        const double pitchX = static_cast<double>(width) / static_cast<double>(n);
+        const double pitchY = static_cast<double>(height) / static_cast<double>(n);
+        // As made here (whole blocks of the side the header gives), every pixel is of its
+        // block's colour. Rescaled (or made on another display, which a picture rescaled to
+        // the block side that display gives cannot be told from), the pixels along a block's
+        // edges may be blended with the next block's, and as many more as the edges seen are
+        // blended wide.
+        const bool asMade = width % n == 0
+            && RedOf(corner) + BlueOf(corner) == kTwipsPerPixel * (width / n) && found->shiftX == 0
+            && found->shiftY == 0;
+        auto clear = [asMade](const AxisEdges& axis, double pitch) {
+            return asMade ? 0.5 : std::max(1.5, Blended(axis, pitch) / 2 + 0.5);
+        };
+        const AxisInner innerX = InnerAlong(n, pitchX, found->shiftX, width, clear(edgesX, pitchX));
+        const AxisInner innerY
+            = InnerAlong(n, pitchY, found->shiftY, height, clear(edgesY, pitchY));
+        const std::int64_t last = std::min(MarkerAfter(found->verdict.count).block, n * n - 1);
+        switch (
+            InnerPixelsMatch(pixels, n, found->across, found->down, innerX, innerY, last, budget)) {
+        case Inner::Match:
+            break;
+        case Inner::Differ:
+            return GridSearch::NotOneColour;
+        case Inner::TooCostly:
+            return GridSearch::TooCostly;
+        }
+    }
 
     PictureReading reading;
     reading.byRule = false;

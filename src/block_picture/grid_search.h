@@ -40,7 +40,32 @@ enum class GridSearch {
     None, // no grid passes
     Ambiguous, // grids that pass read differently
     TooCostly, // the search stopped before it read the picture more than a few times over
+    NotOneColour, // the grid that passes has a block of more than one colour inside
 };
+
+// How many pixels around a block edge along an axis the rescaling blended: the median width
+// of the zones between flat stretches on the lines looked at, of those that leave a block of
+// `pitch` pixels a flat middle of two pixels or more (wider ones hold more than one edge). 0
+// for a picture rescaled without smoothing. The median, so that the few edges a patch painted
+// over part of a block adds do not count.
+double Blended(const AxisEdges& edges, double pitch);
+
+// The pixels of each block along one axis whose middles lie `clear` pixels or more inside
+// [i * pitch + shift, (i + 1) * pitch + shift): 0.5 for all of a block as made, more for the
+// pixels a rescaling left unblended. None (low > high) in a block too narrow for that.
+struct AxisInner {
+    std::vector<std::int64_t> low;
+    std::vector<std::int64_t> high;
+};
+AxisInner InnerAlong(
+    std::int64_t blocks, double pitch, double shift, std::int64_t length, double clear);
+
+// Whether every unblended pixel of blocks 0 ... `last` (in reading order, n to a row) is the
+// colour the block is read as. Stops once more than `budget` pixels have been read.
+enum class Inner { Match, Differ, TooCostly };
+Inner InnerPixelsMatch(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, const AxisInner& innerX, const AxisInner& innerY, std::int64_t last,
+    std::int64_t budget);
 
 // Looks for the block grid in the picture. The edges along a few lines across and down tell
 // the blocks per side twice over: from the pitch between them, and from how many there are

@@ -71,11 +71,19 @@ FoundReading FindReading(const BlockSurface& surface)
     // text at all. Grids that read the picture otherwise leave it in doubt.
     const bool blocksWhole = rule.sized && headerIsABlock && OnBlockEdges(edges->across, r, false)
         && OnBlockEdges(edges->down, r, false);
-    if (!rule.passes || (rule.count > 0 && !blocksWhole)
-        || std::get<GridSearch>(grid) == GridSearch::Ambiguous)
-        found.error = std::get<GridSearch>(grid) == GridSearch::Ambiguous || ShowsBlockGrid(pixels)
-            ? Error::Altered
-            : Error::NoBlockPicture;
+    // A grid whose blocks are not of one colour inside shows the picture was changed.
+    const GridSearch search = std::get<GridSearch>(grid);
+    const bool doubt = search == GridSearch::Ambiguous || search == GridSearch::NotOneColour;
+    if (!rule.passes || (rule.count > 0 && !blocksWhole) || doubt)
+        found.error = doubt || ShowsBlockGrid(pixels) ? Error::Altered : Error::NoBlockPicture;
+    // The encoder makes square pictures a whole number of blocks a side. One whose blocks do not
+    // tile it was cut or padded: it is read only where the reading ends at an end marker inside
+    // it. A reading that runs to its end without one went on along rows cut short, through what
+    // is left of the text and whatever lies beside it.
+    const bool whole = width == height && width % r == 0;
+    if (found.error == Error::None && !whole && rule.count > 0
+        && MarkerAfter(rule.count).block >= reading.grid.columns * reading.grid.rows)
+        found.error = Error::PictureCut;
     return found;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rule_checks.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tintscribe::reading {
@@ -14,41 +15,61 @@ std::int64_t CopiedRowsFrom(std::int64_t count, std::int64_t columns, std::int64
     return std::numeric_limits<std::int64_t>::max();
 }
 
-bool CentresMatchCorners(Pixels& pixels, std::int64_t side, std::int64_t columns, std::int64_t last)
+CheckedPixels CheckedAlong(std::int64_t from, std::int64_t to)
+{
+    const std::int64_t last = std::max(to - 1, from), middle = from + (last - from) / 2;
+    CheckedPixels checked;
+    for (const std::int64_t at : { from, from + 1, middle, middle + 1, last - 1, last }) {
+        const std::int64_t inside = std::clamp(at, from, last);
+        if (checked.count == 0 || checked.at[checked.count - 1] < inside)
+            checked.at[checked.count++] = inside;
+    }
+    return checked;
+}
+
+std::uint32_t BlockColour(
+    Pixels& pixels, std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1)
+{
+    const std::uint32_t corner = pixels.At(x0, y0);
+    const CheckedPixels across = CheckedAlong(x0, x1), down = CheckedAlong(y0, y1);
+    for (int j = 0; j < down.count; ++j) {
+        for (int i = 0; i < across.count; ++i) {
+            if ((i > 0 || j > 0) && pixels.At(across.at[i], down.at[j]) != corner)
+                return kBroken;
+        }
+    }
+    return corner;
+}
+
+bool BlocksOfOneColour(Pixels& pixels, std::int64_t side, std::int64_t columns, std::int64_t last)
 {
     const ConstPixelRows& rows = pixels.Rows();
     const std::int64_t width = pixels.Width(), height = pixels.Height();
+    // Whole blocks: the pixels checked lie at the same places in each.
+    const CheckedPixels along = CheckedAlong(0, side);
     for (std::int64_t j = 0; j * columns <= last; ++j) {
         const std::int64_t y0 = j * side, y1 = std::min(y0 + side, height);
-        const std::int64_t cy = (y0 + y1 - 1) / 2;
+        const CheckedPixels down = CheckedAlong(y0, y1);
         const std::uint32_t* top = rows.bits + y0 * rows.stride;
-        const std::uint32_t* middle = rows.bits + cy * rows.stride;
-        const std::uint32_t* below = rows.bits + std::min(cy + 1, y1 - 1) * rows.stride;
         const std::int64_t end = std::min(columns, last - j * columns + 1);
-        // Whole blocks: the centre pixels lie at the same place in each.
         const std::int64_t whole = std::min(end, width / side);
-        const std::int64_t cx = (side - 1) / 2;
         std::uint32_t differ = 0;
-        for (std::int64_t c = 0; c < whole; ++c) {
-            const std::int64_t x = c * side;
-            const std::uint32_t corner = top[x];
-            differ |= (middle[x + cx] ^ corner) | (middle[x + cx + 1] ^ corner)
-                | (below[x + cx] ^ corner) | (below[x + cx + 1] ^ corner);
+        for (int k = 0; k < down.count; ++k) {
+            const std::uint32_t* line = rows.bits + down.at[k] * rows.stride;
+            for (std::int64_t c = 0; c < whole; ++c) {
+                const std::uint32_t* block = line + c * side;
+                const std::uint32_t corner = top[c * side];
+                for (int i = 0; i < along.count; ++i)
+                    differ |= block[along.at[i]] ^ corner;
+            }
         }
         if ((differ & 0xffffffu) != 0)
             return false;
-        pixels.Count(5 * whole);
+        pixels.Count(whole * down.count * along.count);
         // A block cut by the picture's right edge.
         for (std::int64_t c = whole; c < end; ++c) {
-            const std::int64_t x0 = c * side, x1 = std::min(x0 + side, width);
-            const std::int64_t x = (x0 + x1 - 1) / 2;
-            const std::uint32_t corner = top[x0];
-            const std::int64_t x2 = std::min(x + 1, x1 - 1);
-            if (((middle[x] ^ corner) | (middle[x2] ^ corner) | (below[x] ^ corner)
-                    | (below[x2] ^ corner))
-                & 0xffffffu)
+            if (BlockColour(pixels, c * side, std::min(c * side + side, width), y0, y1) == kBroken)
                 return false;
-            pixels.Count(5);
         }
     }
     return true;
@@ -63,14 +84,9 @@ Verdict CheckRule(const BlockSurface& surface, Pixels& pixels, const HeaderReadi
     const std::int64_t rows = (height + r - 1) / r;
     auto sample = [&](std::int64_t c, std::int64_t j) {
         const std::int64_t x0 = c * r, y0 = j * r;
-        const std::uint32_t corner = pixels.At(x0, y0);
         if (r == 1)
-            return corner;
-        const std::int64_t x1 = std::min(x0 + r, width), y1 = std::min(y0 + r, height);
-        const std::int64_t cx = (x0 + x1 - 1) / 2, cy = (y0 + y1 - 1) / 2;
-        const std::uint32_t centre
-            = pixels.Square(cx, std::min(cx + 1, x1 - 1), cy, std::min(cy + 1, y1 - 1));
-        return centre == corner ? corner : kBroken;
+            return pixels.At(x0, y0);
+        return BlockColour(pixels, x0, std::min(x0 + r, width), y0, std::min(y0 + r, height));
     };
     if (columns == 1) {
         // Block 1 lies outside: no text.
@@ -85,7 +101,7 @@ Verdict CheckRule(const BlockSurface& surface, Pixels& pixels, const HeaderReadi
     if (r > 1) {
         const std::int64_t last = marked ? marker.block : blocks - 1;
         if (pixels.Rows()) {
-            if (!CentresMatchCorners(pixels, r, columns, last))
+            if (!BlocksOfOneColour(pixels, r, columns, last))
                 return verdict;
         } else {
             for (std::int64_t q = 0; q <= last; ++q) {

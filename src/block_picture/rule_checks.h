@@ -5,6 +5,7 @@
 #include "picture_reading.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 // The checks a reading of a picture must pass: every block read of one colour, and the blocks
@@ -51,16 +52,31 @@ bool FillRepeats(Sample&& sample, std::int64_t columns, std::int64_t rows, Marke
 // end of the picture otherwise.
 std::int64_t CopiedRowsFrom(std::int64_t count, std::int64_t columns, std::int64_t side);
 
+// The pixels of a block checked along one axis, from `from` up to `to` (not included): its
+// first and last, the ones next to them (clear of a neighbour's edge), and the two nearest its
+// middle; each once, in order.
+struct CheckedPixels {
+    std::array<std::int64_t, 6> at {};
+    int count = 0;
+};
+CheckedPixels CheckedAlong(std::int64_t from, std::int64_t to);
+
+// The colour of the block x0 ... x1 - 1 by y0 ... y1 - 1 as made at scale 1, where every pixel is
+// of its colour: that of its top-left pixel, where it is read, when the pixels checked across and
+// down (CheckedAlong) all are; kBroken otherwise. A patch painted over part of a block that
+// covers the pixel read leaves another of its corners as it was, one over its middle leaves the
+// pixel read as it was, and a recompressed block's ringing shows along its edges.
+std::uint32_t BlockColour(
+    Pixels& pixels, std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1);
+
 // The blocks of `side` pixels from 0 to `last` in reading order, `columns` to a row, on the
-// surface's own rows: whether each block's top-left pixel is the colour of the 2 x 2 pixels
-// nearest the centre of its part inside the picture. The straight-through way of CheckRule's
-// checks, a row of blocks at a time.
-bool CentresMatchCorners(
-    Pixels& pixels, std::int64_t side, std::int64_t columns, std::int64_t last);
+// surface's own rows: whether each is of one colour as BlockColour checks it. The straight-
+// through way of CheckRule's checks, a row of blocks at a time.
+bool BlocksOfOneColour(Pixels& pixels, std::int64_t side, std::int64_t columns, std::int64_t last);
 
 // The reading by the resolution rule: blocks of header.resolution pixels from the top-left
-// corner, each read at its top-left pixel, which must be the colour of the 2 x 2 pixels nearest
-// the centre of the block's part inside the picture.
+// corner, each read at its top-left pixel, the block's part inside the picture of one colour as
+// BlockColour checks it.
 Verdict CheckRule(const BlockSurface& surface, Pixels& pixels, const HeaderReading& header);
 
 } // namespace tintscribe::reading
