@@ -79,11 +79,18 @@ FoundReading FindReading(const BlockSurface& surface)
     // The encoder makes square pictures a whole number of blocks a side. One whose blocks do not
     // tile it was cut or padded: it is read only where the reading ends at an end marker inside
     // it. A reading that runs to its end without one went on along rows cut short, through what
-    // is left of the text and whatever lies beside it.
+    // is left of the text and whatever lies beside it. One whose blocks of two pixels or more
+    // passed their checks, and whose colours change only on their edges, but which reads as
+    // many bytes as another number of blocks holds, was cut too.
     const bool whole = width == height && width % r == 0;
-    if (found.error == Error::None && !whole && rule.count > 0
-        && MarkerAfter(rule.count).block >= reading.grid.columns * reading.grid.rows)
-        found.error = Error::PictureCut;
+    if (!whole && rule.count > 0) {
+        const bool marked
+            = MarkerAfter(rule.count).block < reading.grid.columns * reading.grid.rows;
+        const bool cutBlocks = r > 1 && !doubt && rule.passes && headerIsABlock
+            && OnBlockEdges(edges->across, r, false) && OnBlockEdges(edges->down, r, false);
+        if (found.error == Error::None ? !marked : cutBlocks)
+            found.error = Error::PictureCut;
+    }
     return found;
 }
 
