@@ -60,6 +60,10 @@ private slots:
     void copiedRows();
     void samplesInsideBlocks_data();
     void samplesInsideBlocks();
+    void pixelsCheckedAsMade_data();
+    void pixelsCheckedAsMade();
+    void unblendedPixels_data();
+    void unblendedPixels();
 };
 
 void TestReadingPieces::edgesOfLines_data()
@@ -271,6 +275,69 @@ void TestReadingPieces::samplesInsideBlocks()
     }
     QCOMPARE(samples.checked, checked);
     QCOMPARE(samples.checked, pitch >= 2);
+}
+
+void TestReadingPieces::pixelsCheckedAsMade_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<qint64>>("checked");
+
+    QTest::newRow("one pixel") << 0 << 1 << QList<qint64> { 0 };
+    QTest::newRow("two") << 4 << 6 << QList<qint64> { 4, 5 };
+    QTest::newRow("three") << 0 << 3 << QList<qint64> { 0, 1, 2 };
+    QTest::newRow("four: every one") << 36 << 40 << QList<qint64> { 36, 37, 38, 39 };
+    QTest::newRow("five") << 0 << 5 << QList<qint64> { 0, 1, 2, 3, 4 };
+    QTest::newRow("eight") << 8 << 16 << QList<qint64> { 8, 9, 11, 12, 14, 15 };
+    QTest::newRow("fifty") << 50 << 100 << QList<qint64> { 50, 51, 74, 75, 98, 99 };
+    QTest::newRow("cut by the picture's edge to two") << 108 << 110 << QList<qint64> { 108, 109 };
+}
+
+// As made, a block is checked at its first and last pixels, the ones next to them and the two
+// nearest its middle: a rectangle over its first pixel that is not all of it misses one of them.
+void TestReadingPieces::pixelsCheckedAsMade()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<qint64>, checked);
+    const CheckedPixels got = CheckedAlong(from, to);
+    QCOMPARE(QList<qint64>(got.at.begin(), got.at.begin() + got.count), checked);
+}
+
+void TestReadingPieces::unblendedPixels_data()
+{
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<double>("shift");
+    QTest::addColumn<double>("clear");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<qint64>("low");
+    QTest::addColumn<qint64>("high"); // low > high: none
+
+    QTest::newRow("as made, all of it") << 4.0 << 0.0 << 0.5 << 9 << qint64 { 36 } << qint64 { 39 };
+    QTest::newRow("shown 3 px: the middle one")
+        << 3.0 << 0.0 << 1.5 << 2 << qint64 { 7 } << qint64 { 7 };
+    QTest::newRow("shown 3.5 px") << 3.5 << 0.0 << 1.5 << 1 << qint64 { 5 } << qint64 { 5 };
+    QTest::newRow("shown 8 px: the inner six")
+        << 8.0 << 0.0 << 1.5 << 9 << qint64 { 73 } << qint64 { 78 };
+    QTest::newRow("shown 8 px, edges 4 px wide")
+        << 8.0 << 0.0 << 2.5 << 1 << qint64 { 10 } << qint64 { 13 };
+    QTest::newRow("shown 2 px: none") << 2.0 << 0.0 << 1.5 << 3 << qint64 { 7 } << qint64 { 6 };
+    QTest::newRow("half a pixel later") << 5.5 << 0.5 << 1.5 << 2 << qint64 { 13 } << qint64 { 15 };
+}
+
+// The pixels checked in a rescaled picture lie wholly in their block, `clear` inside its edges.
+void TestReadingPieces::unblendedPixels()
+{
+    QFETCH(double, pitch);
+    QFETCH(double, shift);
+    QFETCH(double, clear);
+    QFETCH(int, block);
+    QFETCH(qint64, low);
+    QFETCH(qint64, high);
+    const std::int64_t length = static_cast<std::int64_t>((block + 2) * pitch);
+    const AxisInner inner = InnerAlong(block + 1, pitch, shift, length, clear);
+    QCOMPARE(inner.low[static_cast<std::size_t>(block)], low);
+    QCOMPARE(inner.high[static_cast<std::size_t>(block)], high);
 }
 
 QTEST_MAIN(TestReadingPieces)
