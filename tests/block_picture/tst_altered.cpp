@@ -443,9 +443,10 @@ void TestAltered::partOfABlockChanged_data()
     // Block (9, 9) of 4 pixels covers 36 ... 39: its top-left corner and centre painted over,
     // 9 of its 16 pixels.
     QTest::newRow("3 x 3 over a 4-pixel block") << Patched(r4, QRect(36, 36, 3, 3));
-    QTest::newRow("5 x 5 over an 8-pixel block") << Patched(r8, QRect(72, 72, 5, 5));
+    QTest::newRow("5 x 5 over an 8-pixel block")
+        << Patched(PictureFiles::BlockPicture(Sample(1500, 6), 8, 7), QRect(8, 32, 5, 5));
     QTest::newRow("26 x 26 over a 50-pixel block")
-        << Patched(PictureFiles::BlockPicture(kSentence, 50, 7), QRect(50, 50, 26, 26));
+        << Patched(PictureFiles::BlockPicture(Sample(200, 3), 50, 7), QRect(100, 100, 26, 26));
     QTest::newRow("26 x 26 over a 40-pixel block")
         << Patched(PictureFiles::BlockPicture(kSentence, 40, 7), QRect(80, 40, 26, 26));
     QTest::newRow("6 x 6 over a block enlarged to 8 pixels")
