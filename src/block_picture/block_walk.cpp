@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "block_walk.h"
 
+#include "picture_pixels.h"
 #include "picture_reading.h"
 
 #include <algorithm>
@@ -20,18 +21,6 @@ template <typename Rows> bool Covers(const Rows& pixels, const BlockSurface& sur
     return pixels && pixels.width >= 0 && pixels.height >= 0 && pixels.stride >= pixels.width
         && pixels.width * kTwipsPerPixel == surface.ScaleWidth()
         && pixels.height * kTwipsPerPixel == surface.ScaleHeight();
-}
-
-// Which channel of a pixel word holds the end marker: 0 red, 1 green, 2 blue; 3 for none.
-int MarkerChannel(std::uint32_t word)
-{
-    if (((word >> 16) & 255) == kEndMarker)
-        return 0;
-    if (((word >> 8) & 255) == kEndMarker)
-        return 1;
-    if ((word & 255) == kEndMarker)
-        return 2;
-    return 3;
 }
 
 // Non-zero when a channel of the word is 255: the channels are inverted, so that a 255 becomes
@@ -63,7 +52,7 @@ bool AppendRun(std::string& text, std::int64_t run, const std::array<char, 256>&
     for (std::int64_t b = 0; b < run; ++b) {
         const std::uint32_t w = word(b);
         if (MarkerBits(w) != 0) {
-            const int channel = MarkerChannel(w);
+            const int channel = reading::MarkerChannelOf(w);
             if (channel > 0)
                 *out++ = codes[(w >> 16) & 255];
             if (channel > 1)
@@ -363,7 +352,7 @@ std::int64_t BlockDecoder::Count() const
                     continue;
                 }
                 for (;; ++column, count += 3) {
-                    const int channel = MarkerChannel(line[column * r]);
+                    const int channel = reading::MarkerChannelOf(line[column * r]);
                     if (channel < 3)
                         return count + channel;
                 }
@@ -377,7 +366,7 @@ std::int64_t BlockDecoder::Count() const
     std::int64_t x = mX, y = mY, count = 0;
     for (;;) {
         // The bytes before the block's end marker, all three when it has none.
-        const int bytes = MarkerChannel(ToPixelWord(mSurface.ReadPoint(x, y)));
+        const int bytes = reading::MarkerChannelOf(ToPixelWord(mSurface.ReadPoint(x, y)));
         count += bytes;
         if (bytes < 3)
             return count;
@@ -492,7 +481,7 @@ std::int64_t BlockDecoder::CountOnGrid() const
     std::int64_t count = 0;
     for (std::int64_t row = mRow, column = mColumn; row < rows; ++row, column = 0) {
         for (; column < columns; ++column) {
-            const int bytes = MarkerChannel(ToPixelWord(
+            const int bytes = reading::MarkerChannelOf(ToPixelWord(
                 mSurface.ReadPoint(mSampleX[static_cast<std::size_t>(column)] * kTwipsPerPixel + 1,
                     mSampleY[static_cast<std::size_t>(row)] * kTwipsPerPixel + 1)));
             count += bytes;

@@ -45,6 +45,8 @@ std::string_view ErrorMessage(Error error)
         return "is a kind of BMP or PNG picture that cannot be read";
     case Error::NoBlockPicture:
         return "is not a Tintscribe picture: it shows no blocks of colour";
+    case Error::PictureCut:
+        return "was cut: part of the picture is missing";
     }
     return "failed";
 }

@@ -27,6 +27,7 @@ enum class Error {
     NoPixels, // its header declares a width or height of 0
     UnknownKind, // a bit depth, compression or colour type that no BMP or PNG reader takes
     NoBlockPicture, // no reading is exact, and nothing in it is a grid of blocks: a photo
+    PictureCut, // its blocks do not tile it, and its reading runs to its end without an end marker
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

@@ -47,8 +47,10 @@ struct PictureReading {
 struct FoundReading {
     // BlockSizeZero (the header's resolution rounds to 0, whatever the picture shows),
     // Altered (no reading of the picture is exact, though it shows a grid of blocks) or
-    // NoBlockPicture (no reading is exact, and it shows no grid of blocks: a photo, a gradient);
-    // None otherwise. The header is filled in either way.
+    // NoBlockPicture (no reading is exact, and it shows no grid of blocks: a photo, a gradient),
+    // PictureCut (its blocks do not tile it, and the rule's reading runs to its end without an
+    // end marker or needs another number of blocks); None otherwise. The header is filled in
+    // either way.
     Error error = Error::None;
     PictureReading reading;
 };
@@ -61,7 +63,8 @@ struct FoundReading {
 // pictures rescaled after they were made, and pictures made on displays of other densities. A
 // picture that fails the checks on every reading is refused as altered. A rule's reading that
 // passes the checks but does not tile the picture (a picture cut or padded at its edges) is
-// kept when no grid is found.
+// kept when no grid is found and it ends at an end marker inside the picture; otherwise the
+// picture was cut.
 //
 // The search reads the picture at most a few times over.
 FoundReading FindReading(const BlockSurface& surface);

@@ -9,6 +9,7 @@
 #include "picture_reading.h"
 #include "points_only.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <random>
@@ -88,6 +89,7 @@ QByteArray Sample(int length, unsigned seed)
 } // namespace
 
 Q_DECLARE_METATYPE(Alteration)
+Q_DECLARE_METATYPE(tintscribe::Error)
 
 class TestAltered : public QObject {
     Q_OBJECT
@@ -103,6 +105,10 @@ private slots:
     void blockSizeZeroStaysAFailure();
     void noGridIsNoBlockPicture_data();
     void noGridIsNoBlockPicture();
+    void partOfABlockChanged_data();
+    void partOfABlockChanged();
+    void cutPictures_data();
+    void cutPictures();
 };
 
 void TestAltered::readOrRefuse_data()
@@ -386,6 +392,132 @@ void TestAltered::noGridIsNoBlockPicture()
     Canvas canvas;
     canvas.SetPicture(picture);
     QCOMPARE(FindReading(canvas).error, Error::NoBlockPicture);
+}
+
+namespace {
+
+// The picture with `area` painted over in one colour, as an editor's rectangle tool paints it.
+QImage Patched(const QImage& picture, const QRect& area)
+{
+    QImage patched = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&patched);
+    painter.fillRect(area, QColor(10, 200, 30));
+    return patched;
+}
+
+// The picture with the middle half of every block but the header, `side` pixels a block, one
+// blue level off (never onto or off the end marker's 255), and the rest of each block as it
+// was: flat middles read as other colours, as a recompressed picture's may be.
+QImage MiddlesShifted(const QImage& picture, int side)
+{
+    QImage shifted = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shifted.height(); ++y) {
+        for (int x = 0; x < shifted.width(); ++x) {
+            const int u = x % side, v = y % side;
+            const bool middle
+                = u >= side / 4 && u < side - side / 4 && v >= side / 4 && v < side - side / 4;
+            if (!middle || (x < side && y < side))
+                continue;
+            const QRgb pixel = shifted.pixel(x, y);
+            if (qBlue(pixel) < 254)
+                shifted.setPixel(x, y, qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel) ^ 1));
+        }
+    }
+    return shifted;
+}
+
+QImage Enlarged(const QImage& picture, int factor)
+{
+    return picture.scaled(picture.width() * factor, picture.height() * factor,
+        Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+} // namespace
+
+void TestAltered::partOfABlockChanged_data()
+{
+    QTest::addColumn<QImage>("picture");
+    const QByteArray longer = Sample(700, 1);
+    const QImage r4 = PictureFiles::BlockPicture(longer, 4, 7);
+    const QImage r8 = PictureFiles::BlockPicture(longer, 8, 7);
+    // Block (9, 9) of 4 pixels covers 36 ... 39: its top-left corner and centre painted over,
+    // 9 of its 16 pixels.
+    QTest::newRow("3 x 3 over a 4-pixel block") << Patched(r4, QRect(36, 36, 3, 3));
+    QTest::newRow("5 x 5 over an 8-pixel block")
+        << Patched(PictureFiles::BlockPicture(Sample(1500, 6), 8, 7), QRect(8, 32, 5, 5));
+    QTest::newRow("26 x 26 over a 50-pixel block")
+        << Patched(PictureFiles::BlockPicture(Sample(200, 3), 50, 7), QRect(100, 100, 26, 26));
+    QTest::newRow("26 x 26 over a 40-pixel block")
+        << Patched(PictureFiles::BlockPicture(kSentence, 40, 7), QRect(80, 40, 26, 26));
+    QTest::newRow("6 x 6 over a block enlarged to 8 pixels")
+        << Patched(Enlarged(r4, 2), QRect(72, 72, 6, 6));
+    QTest::newRow("middles shifted, 6-pixel blocks")
+        << MiddlesShifted(PictureFiles::BlockPicture(longer, 6, 7), 6);
+    QTest::newRow("middles shifted, enlarged to 8-pixel blocks")
+        << MiddlesShifted(Enlarged(r4, 2), 8);
+    QTest::newRow("JPEG 95, 6-pixel blocks") << QImage::fromData(
+        PictureFiles::ThroughJpeg(PictureFiles::BlockPicture(longer, 6, 7), 95));
+    QTest::newRow("enlarged 200 %, JPEG 95")
+        << QImage::fromData(PictureFiles::ThroughJpeg(Enlarged(r4, 2), 95));
+    QTest::newRow("smoothed 150 %, JPEG 90") << QImage::fromData(PictureFiles::ThroughJpeg(
+        r8.scaled(192, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 90));
+}
+
+// A picture changed over part of a block (a patch painted over it, middles that read as other
+// colours than its edges, a recompressed picture's ringing) is refused as altered, as made and
+// enlarged since: never read as other bytes.
+void TestAltered::partOfABlockChanged()
+{
+    QFETCH(QImage, picture);
+    Canvas canvas;
+    canvas.SetPicture(picture);
+    const FoundReading found = FindReading(canvas);
+    QCOMPARE(found.error, Error::Altered);
+}
+
+void TestAltered::cutPictures_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QByteArray>("text"); // read back exactly, when no error
+    QTest::addColumn<Error>("error");
+    const QByteArray longer = Sample(700, 1); // 16 x 16 blocks, its end marker in block row 14
+    const QImage r4 = PictureFiles::BlockPicture(longer, 4, 7);
+    const QByteArray longest = Sample(3000, 2); // 32 x 32 blocks, its marker in the last row
+    const QImage big = PictureFiles::BlockPicture(longest, 4, 7);
+    const QByteArray nine = "123456789"; // fills its 2 x 2 blocks: no end marker
+    QImage padded(8, 13, QImage::Format_RGB32);
+    padded.fill(qRgb(200, 100, 50));
+    QPainter(&padded).drawImage(0, 0, PictureFiles::BlockPicture(nine, 4, 7));
+
+    QTest::newRow("its marker inside, a column cut")
+        << r4.copy(0, 0, 63, 64) << longer << Error::None;
+    QTest::newRow("its marker inside, cut to 62 x 62")
+        << r4.copy(0, 0, 62, 62) << longer << Error::None;
+    QTest::newRow("cut to 110 x 110, its last blocks partial")
+        << big.copy(0, 0, 110, 110) << QByteArray() << Error::PictureCut;
+    QTest::newRow("cut to 110 x 128")
+        << big.copy(0, 0, 110, 128) << QByteArray() << Error::PictureCut;
+    QTest::newRow("cut to 128 x 110")
+        << big.copy(0, 0, 128, 110) << QByteArray() << Error::PictureCut;
+    QTest::newRow("padded below, no marker") << padded << QByteArray() << Error::PictureCut;
+}
+
+// A picture whose blocks do not tile it is read by the rule only where the reading ends at an
+// end marker inside it; one that runs to its end without one is refused as cut.
+void TestAltered::cutPictures()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QByteArray, text);
+    QFETCH(Error, error);
+    Canvas canvas;
+    canvas.SetPicture(picture);
+    const FoundReading found = FindReading(canvas);
+    QCOMPARE(found.error, error);
+    if (error == Error::None) {
+        QVERIFY(found.reading.byRule);
+        QCOMPARE(Decoded(canvas, found.reading, false), text);
+        QCOMPARE(Decoded(PointsOnly(canvas), found.reading, true), text);
+    }
 }
 
 QTEST_MAIN(TestAltered)

@@ -94,6 +94,8 @@ private slots:
     void oddButReadable();
     void alteredPictures_data();
     void alteredPictures();
+    void partlyChangedOrCut_data();
+    void partlyChangedOrCut();
     void fullFileSystem_data();
     void fullFileSystem();
     void largeTextRoundTrip();
@@ -713,6 +715,46 @@ void TestCli::alteredPictures()
                 .arg(text.size())
                 .arg(side)
             + found);
+}
+
+void TestCli::partlyChangedOrCut_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QString>("says");
+    const QString changed = QStringLiteral("was changed after it was made");
+    const QImage made = PictureFiles::BlockPicture(Sample(700), 4, 9);
+    QTest::newRow("patch over part of a block") << PictureFiles::PatchedPicture() << changed;
+    QImage enlarged = made.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                          .convertToFormat(QImage::Format_RGB32);
+    for (int y = 72; y < 78; ++y)
+        for (int x = 72; x < 78; ++x)
+            enlarged.setPixel(x, y, qRgb(10, 200, 30));
+    QTest::newRow("patch over part of an enlarged block") << enlarged << changed;
+    QTest::newRow("enlarged, then JPEG") << QImage::fromData(PictureFiles::ThroughJpeg(
+        made.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation), 95))
+                                         << changed;
+    QTest::newRow("cut to 110 x 110")
+        << PictureFiles::BlockPicture(Sample(3000), 4, 9).copy(0, 0, 110, 110)
+        << "was cut: part of the picture is missing";
+}
+
+// A picture changed over part of a block, or cut without its end marker: exit status 1 and
+// one line saying so, from decode and from info; no bytes.
+void TestCli::partlyChangedOrCut()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QString, says);
+    QVERIFY(picture.save(Path(QStringLiteral("changed.png"))));
+    for (const QStringList& arguments :
+        { QStringList { "decode", "changed.png" }, QStringList { "info", "changed.png" } }) {
+        const Result result = Run(arguments);
+        QCOMPARE(result.code, 1);
+        const QString line = QString::fromUtf8(result.err);
+        QVERIFY2(line.startsWith(QStringLiteral("tintscribe-cli: changed.png %1").arg(says)),
+            qPrintable(line));
+        QCOMPARE(line.count(QLatin1Char('\n')), 1);
+        QVERIFY(result.out.isEmpty());
+    }
 }
 
 void TestCli::fullFileSystem_data()

@@ -1,0 +1,423 @@
+// SPDX-License-Identifier: MIT
+#include "grid_search.h"
+
+#include "number_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace tintscribe::reading {
+
+namespace {
+
+// Candidate block counts tried, at most.
+constexpr std::size_t kMostCandidates = 16;
+
+// Whether a picture shows a grid of blocks is told from the colour changes along this many
+// lines across and down, by grids of this many blocks a side or more (a grid of fewer shows in
+// its multiples), in pictures of this many pixels a side or more. The changes fall on a grid's
+// edges with a strength of 0.45 or more in the block pictures the tests resize, smooth or
+// recompress (JPEG of quality 75 and up) while their blocks stay 2 pixels wide or more, and of
+// 0.3 or less in the photos, gradients and screenshots tried. Lines at uneven distances (by the
+// golden ratio) keep a diagonal pattern, whose steps move along from line to line, from adding
+// up as a grid's edges do.
+constexpr std::int64_t kRhythmLines = 128;
+constexpr std::int64_t kFewestRhythmBlocks = 4;
+constexpr std::int64_t kSmallestRhythmSide = 32;
+constexpr double kBlockRhythm = 0.35;
+constexpr double kGoldenRatio = 0.6180339887498949;
+
+} // namespace
+
+AxisSamples Samples(std::int64_t blocks, double pitch, double shift, std::int64_t length)
+{
+    AxisSamples samples;
+    samples.checked = true;
+    samples.first.resize(static_cast<std::size_t>(blocks));
+    samples.second.resize(static_cast<std::size_t>(blocks));
+    // The first pixel whose middle lies at or after `edge`.
+    auto pixelFrom = [length](double edge) {
+        return std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::ceil(edge - 0.5)), 0, length);
+    };
+    for (std::int64_t i = 0; i < blocks; ++i) {
+        const double from = static_cast<double>(i) * pitch + shift;
+        const double to = from + pitch;
+        std::int64_t low = pixelFrom(from + Drift(from));
+        std::int64_t high = pixelFrom(to - Drift(to)) - 1;
+        if (high < low) // no pixel surely in the block: the one nearest its middle
+            low = high = std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(std::floor(from + pitch / 2)), 0, length - 1);
+        const std::int64_t a = std::min(low + (high - low) / 2, length - 1);
+        const std::int64_t b = std::min({ a + 1, high, length - 1 });
+        samples.first[static_cast<std::size_t>(i)] = a;
+        samples.second[static_cast<std::size_t>(i)] = b;
+        samples.checked = samples.checked && a != b;
+    }
+    return samples;
+}
+
+Verdict CheckGrid(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, std::uint32_t corner, std::int64_t budget)
+{
+    Verdict verdict;
+    auto sample = [&](std::int64_t c, std::int64_t j) {
+        const auto ci = static_cast<std::size_t>(c), ji = static_cast<std::size_t>(j);
+        return pixels.Square(across.first[ci], across.second[ci], down.first[ji], down.second[ji]);
+    };
+    if (n < 2 || sample(0, 0) != corner)
+        return verdict;
+    std::optional<MarkerPlace> marker;
+    std::int64_t count = 0;
+    std::uint64_t digest = 0xcbf2'9ce4'8422'2325ULL; // FNV-1a
+    for (std::int64_t q = 1; q < n * n; ++q) {
+        const std::uint32_t colour = sample(q % n, q / n);
+        if (colour == kBroken || pixels.Reads() > budget)
+            return verdict;
+        const int channel = MarkerChannelOf(colour);
+        count += channel;
+        // The channels that carry bytes: all three, or those before the marker.
+        const std::uint32_t bytes = channel == 3 ? colour : colour >> (8 * (3 - channel));
+        digest
+            = (digest ^ (bytes | static_cast<std::uint32_t>(channel) << 24)) * 0x100'0000'01b3ULL;
+        if (channel < 3) {
+            marker = MarkerPlace { q, channel };
+            break;
+        }
+    }
+    verdict.count = count;
+    verdict.digest = digest;
+    if (count == 0 || BlocksPerSide(count) != n)
+        return verdict;
+    if (marker ? !FillRepeats(sample, n, n, *marker) : !(across.checked && down.checked))
+        return verdict;
+    verdict.passes = verdict.sized = true;
+    verdict.textRows = marker ? FirstFillBlock(*marker) / n : n;
+    return verdict;
+}
+
+double Blended(const AxisEdges& edges, double pitch)
+{
+    std::vector<std::int64_t> widths;
+    for (const Zone& zone : edges.zones) {
+        const std::int64_t width = zone.last - zone.first;
+        if (static_cast<double>(width) <= pitch - 2)
+            widths.push_back(width);
+    }
+    if (widths.empty())
+        return 0;
+    const auto at = static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), widths.begin() + at, widths.end());
+    return static_cast<double>(widths[static_cast<std::size_t>(at)]);
+}
+
+AxisInner InnerAlong(
+    std::int64_t blocks, double pitch, double shift, std::int64_t length, double clear)
+{
+    AxisInner inner;
+    inner.low.resize(static_cast<std::size_t>(blocks));
+    inner.high.resize(static_cast<std::size_t>(blocks));
+    for (std::int64_t i = 0; i < blocks; ++i) {
+        const double from = static_cast<double>(i) * pitch + shift;
+        const double to = from + pitch;
+        // Pixel x covers x ... x + 1: its middle lies `clear` or more inside the block.
+        const auto low = std::max<std::int64_t>(
+            static_cast<std::int64_t>(std::ceil(from + clear - 0.5 - 1e-9)), 0);
+        const auto high = std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::floor(to - clear - 0.5 + 1e-9)), length - 1);
+        inner.low[static_cast<std::size_t>(i)] = low;
+        inner.high[static_cast<std::size_t>(i)] = high;
+    }
+    return inner;
+}
+
+Inner InnerPixelsMatch(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, const AxisInner& innerX, const AxisInner& innerY, std::int64_t last,
+    std::int64_t budget)
+{
+    for (std::int64_t q = 0; q <= last; ++q) {
+        const auto c = static_cast<std::size_t>(q % n), j = static_cast<std::size_t>(q / n);
+        const std::uint32_t colour = pixels.At(across.first[c], down.first[j]);
+        for (std::int64_t y = innerY.low[j]; y <= innerY.high[j]; ++y) {
+            for (std::int64_t x = innerX.low[c]; x <= innerX.high[c]; ++x) {
+                if (pixels.At(x, y) != colour)
+                    return Inner::Differ;
+            }
+        }
+        if (pixels.Reads() > budget)
+            return Inner::TooCostly;
+    }
+    return Inner::Match;
+}
+
+std::variant<PictureReading, GridSearch> SearchGrid(
+    Pixels& pixels, const PictureEdges& edges, std::int64_t budget)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    // A picture rescaled as a whole stays square.
+    if (width < 2 || width != height)
+        return GridSearch::None;
+    const std::uint32_t corner = pixels.At(0, 0);
+    const AxisEdges& edgesX = edges.across;
+    const AxisEdges& edgesY = edges.down;
+
+    // Blocks per side: from the fitted pitch, from the first edge (the header block's), and
+    // from the number of edges.
+    auto estimate = [](const AxisEdges& axis, std::int64_t length) {
+        const std::vector<double> middles = Middles(axis.zones);
+        const Fit fit = FitPitch(middles);
+        auto over = [length](double pitch) {
+            return pitch > 0
+                ? static_cast<std::int64_t>(std::llround(static_cast<double>(length) / pitch))
+                : 0;
+        };
+        const auto byCount = std::count(axis.changes.begin(), axis.changes.end(), true) + 1;
+        return std::pair { fit,
+            std::array<std::int64_t, 3> {
+                over(fit.pitch), over(middles.empty() ? 0 : middles.front()), byCount } };
+    };
+    const auto [fitX, countsX] = estimate(edgesX, width);
+    const auto [fitY, countsY] = estimate(edgesY, height);
+
+    struct Candidate {
+        std::int64_t blocks;
+        double distance;
+    };
+    std::vector<Candidate> candidates;
+    // Blocks narrower than two pixels are partly or wholly of one pixel, which leaves nothing
+    // to check in them: such a grid is taken only where the header says the picture was made
+    // with blocks of one pixel, so that it can only have been enlarged. Elsewhere it is still
+    // tried, as a reading that makes the picture ambiguous if it passes.
+    const bool onePixelBlocks = DensityOf(RedOf(corner) + BlueOf(corner), 1) != 0;
+    auto consider = [&](std::int64_t blocks, std::int64_t from) {
+        if (blocks < 2 || blocks > width)
+            return;
+        const double distance = static_cast<double>(std::abs(blocks - from));
+        for (Candidate& candidate : candidates) {
+            if (candidate.blocks == blocks) {
+                candidate.distance = std::min(candidate.distance, distance);
+                return;
+            }
+        }
+        candidates.push_back({ blocks, distance });
+    };
+    for (const std::int64_t from :
+        { countsX[0], countsY[0], countsX[1], countsY[1], countsX[2], countsY[2] }) {
+        for (std::int64_t d = 0; d <= 2; ++d) {
+            consider(from - d, from);
+            consider(from + d, from);
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    if (candidates.size() > kMostCandidates)
+        candidates.resize(kMostCandidates);
+
+    // Where a resampler puts a block's pixels: centred (shift 0), or half a pixel later; the
+    // fitted one first.
+    auto shifts = [](const Fit& fit) {
+        const double fitted = fit.shift > 0.25 ? 0.5 : 0;
+        return std::vector<double> { fitted, 0.5 - fitted };
+    };
+    const std::vector<double> shiftsX = shifts(fitX), shiftsY = shifts(fitY);
+
+    // Every candidate is tried, each with the shifts until one passes: its blocks must tile the
+    // picture as its edges show (each edge on a grid line, each grid line an edge on some line
+    // looked at), then read as they should. Readings that pass but read differently leave the
+    // picture ambiguous, and none is taken.
+    struct Found {
+        std::int64_t blocks = 0;
+        Verdict verdict;
+        AxisSamples across, down;
+        double shiftX = 0, shiftY = 0;
+    };
+    const double blurX = Blur(edgesX), blurY = Blur(edgesY);
+    std::vector<Found> passed;
+    for (const Candidate& candidate : candidates) {
+        const std::int64_t blocks = candidate.blocks;
+        const double pitchX = static_cast<double>(width) / static_cast<double>(blocks);
+        const double pitchY = static_cast<double>(height) / static_cast<double>(blocks);
+        for (std::size_t s = 0; s < std::max(shiftsX.size(), shiftsY.size()); ++s) {
+            const double shiftX = shiftsX[std::min(s, shiftsX.size() - 1)];
+            const double shiftY = shiftsY[std::min(s, shiftsY.size() - 1)];
+            if (!Aligned(edgesX.zones, blocks, pitchX, shiftX, blurX)
+                || !Aligned(edgesY.zones, blocks, pitchY, shiftY, blurY)
+                || !SharpAligned(edgesX, blocks, pitchX, shiftX, blurX)
+                || !SharpAligned(edgesY, blocks, pitchY, shiftY, blurY))
+                continue;
+            AxisSamples across = Samples(blocks, pitchX, shiftX, width);
+            AxisSamples down = Samples(blocks, pitchY, shiftY, height);
+            const Verdict verdict = CheckGrid(pixels, blocks, across, down, corner, budget);
+            if (pixels.Reads() > budget)
+                return GridSearch::TooCostly;
+            // Every edge between two columns shows somewhere, and every edge between two rows
+            // of text (the fill repeats rows, which may leave an edge between a row and its
+            // copy unseen).
+            if (!verdict.passes || !EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
+                || !EveryEdgeShows(edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY))
+                continue;
+            passed.push_back(
+                { blocks, verdict, std::move(across), std::move(down), shiftX, shiftY });
+            break;
+        }
+    }
+    std::optional<Found> found;
+    for (Found& f : passed) {
+        if (!found)
+            found = std::move(f);
+        else if (found->verdict.count != f.verdict.count
+            || found->verdict.digest != f.verdict.digest)
+            return GridSearch::Ambiguous;
+    }
+    if (!found || (2 * found->blocks > width && !onePixelBlocks))
+        return GridSearch::None;
+    // Each block read is of one colour over every pixel the scale left unblended, not only
+    // where it was read: a patch painted over part of a block, or the ringing of a recompressed
+    // picture, shows there.
+    {
+        const std::int64_t n = found->blocks;
+        const double pitchX = static_cast<double>(width) / static_cast<double>(n);
+        const double pitchY = static_cast<double>(height) / static_cast<double>(n);
+        // As made here (whole blocks of the side the header gives), every pixel is of its
+        // block's colour. Rescaled (or made on another display, which a picture rescaled to
+        // the block side that display gives cannot be told from), the pixels along a block's
+        // edges may be blended with the next block's, and as many more as the edges seen are
+        // blended wide.
+        const bool asMade = width % n == 0
+            && RedOf(corner) + BlueOf(corner) == kTwipsPerPixel * (width / n) && found->shiftX == 0
+            && found->shiftY == 0;
+        auto clear = [asMade](const AxisEdges& axis, double pitch) {
+            return asMade ? 0.5 : std::max(1.5, Blended(axis, pitch) / 2 + 0.5);
+        };
+        const AxisInner innerX = InnerAlong(n, pitchX, found->shiftX, width, clear(edgesX, pitchX));
+        const AxisInner innerY
+            = InnerAlong(n, pitchY, found->shiftY, height, clear(edgesY, pitchY));
+        const std::int64_t last = std::min(MarkerAfter(found->verdict.count).block, n * n - 1);
+        switch (
+            InnerPixelsMatch(pixels, n, found->across, found->down, innerX, innerY, last, budget)) {
+        case Inner::Match:
+            break;
+        case Inner::Differ:
+            return GridSearch::NotOneColour;
+        case Inner::TooCostly:
+            return GridSearch::TooCostly;
+        }
+    }
+
+    PictureReading reading;
+    reading.byRule = false;
+    BlockGrid& grid = reading.grid;
+    grid.columns = grid.rows = found->blocks;
+    grid.pitchX = static_cast<double>(width) / static_cast<double>(found->blocks);
+    grid.pitchY = static_cast<double>(height) / static_cast<double>(found->blocks);
+    grid.sampleX = std::move(found->across.first);
+    grid.sampleY = std::move(found->down.first);
+    reading.count = found->verdict.count;
+    const std::int64_t twips = RedOf(corner) + BlueOf(corner);
+    reading.header.offset = GreenOf(corner);
+    const int density = width % found->blocks == 0 ? DensityOf(twips, width / found->blocks) : 0;
+    if (density != 0) {
+        // As made, on a display of that density.
+        reading.header.resolutionText = std::to_string(width / found->blocks);
+        reading.madeTwipsPerPixel = density;
+        reading.scale = 1;
+    } else if (twips >= 2 * 255) {
+        // A saturated header does not tell the block side it was made with.
+        reading.header.resolutionText = FormatNumber(std::round(grid.pitchX * 100) / 100);
+        reading.madeTwipsPerPixel = 0;
+        reading.scale = 0;
+    } else {
+        const double made = static_cast<double>(twips) / kTwipsPerPixel;
+        reading.header.resolutionText = FormatNumber(made);
+        reading.madeTwipsPerPixel = kTwipsPerPixel;
+        reading.scale = grid.pitchX / made;
+    }
+    reading.header.resolution = ToWholeNumber(reading.header.resolutionText).value_or(0);
+    return reading;
+}
+
+std::vector<double> BlockRhythm(
+    const std::vector<double>& profile, std::int64_t most, const std::vector<bool>& wanted)
+{
+    const auto length = static_cast<std::int64_t>(profile.size());
+    std::vector<double> strength(static_cast<std::size_t>(most + 1), 0.0);
+    double total = 0;
+    for (const double change : profile)
+        total += change;
+    if (total <= 0)
+        return strength;
+    std::vector<double> cosines(static_cast<std::size_t>(length));
+    std::vector<double> sines(static_cast<std::size_t>(length));
+    for (std::int64_t j = 0; j < length; ++j) {
+        const double angle
+            = 2 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(length);
+        cosines[static_cast<std::size_t>(j)] = std::cos(angle);
+        sines[static_cast<std::size_t>(j)] = std::sin(angle);
+    }
+    for (std::int64_t n = kFewestRhythmBlocks; n <= most; ++n) {
+        if (!wanted.empty() && !wanted[static_cast<std::size_t>(n)])
+            continue;
+        double re = 0, im = 0;
+        std::int64_t phase = 0; // n x, modulo the length
+        for (std::int64_t x = 1; x < length; ++x) {
+            phase += n;
+            if (phase >= length)
+                phase -= length;
+            const double change = profile[static_cast<std::size_t>(x)];
+            re += change * cosines[static_cast<std::size_t>(phase)];
+            im += change * sines[static_cast<std::size_t>(phase)];
+        }
+        strength[static_cast<std::size_t>(n)] = std::hypot(re, im) / total;
+    }
+    return strength;
+}
+
+bool ShowsBlockGrid(Pixels& pixels)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    if (std::min(width, height) < kSmallestRhythmSide)
+        return true;
+    auto difference = [](std::uint32_t a, std::uint32_t b) {
+        return std::max({ std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+            std::abs(BlueOf(a) - BlueOf(b)) });
+    };
+    const std::int64_t most = std::min(width, height) / 2;
+    auto rhythm = [&](bool down, const std::vector<bool>& wanted) {
+        const std::int64_t length = down ? height : width, across = down ? width : height;
+        const std::int64_t lines = std::min(kRhythmLines, across);
+        std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
+        for (std::int64_t i = 0; i < lines; ++i) {
+            // Lines at uneven distances: the steps of a diagonal pattern, which move along
+            // from line to line, do not add up as a grid's edges do.
+            const double spread = std::fmod((static_cast<double>(i) + 0.5) * kGoldenRatio, 1.0);
+            const auto at = std::min(
+                static_cast<std::int64_t>(spread * static_cast<double>(across)), across - 1);
+            std::uint32_t previous = down ? pixels.At(at, 0) : pixels.At(0, at);
+            for (std::int64_t x = 1; x < length; ++x) {
+                const std::uint32_t colour = down ? pixels.At(at, x) : pixels.At(x, at);
+                changes[static_cast<std::size_t>(x)] += difference(previous, colour);
+                previous = colour;
+            }
+        }
+        return BlockRhythm(changes, most, wanted);
+    };
+    // Down the picture, only the block counts that show across it.
+    const std::vector<double> across = rhythm(false, {});
+    std::vector<bool> shown(across.size(), false);
+    bool any = false;
+    for (std::size_t n = 0; n < across.size(); ++n)
+        any = (shown[n] = across[n] >= kBlockRhythm) || any;
+    if (!any)
+        return false;
+    const std::vector<double> down = rhythm(true, shown);
+    for (std::size_t n = 0; n < across.size(); ++n) {
+        if (shown[n] && down[n] >= kBlockRhythm)
+            return true;
+    }
+    return false;
+}
+
+} // namespace tintscribe::reading
