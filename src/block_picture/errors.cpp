@@ -45,6 +45,9 @@ std::string_view ErrorMessage(Error error)
         return "is a kind of BMP or PNG picture that cannot be read";
     case Error::NoBlockPicture:
         return "is not a Tintscribe picture: it shows no blocks of colour";
+    case Error::ShownAtScale:
+        return "was shown at a display scale, which blended its 1-pixel blocks: send the picture "
+               "file itself, or make it with resolution 3 or more";
     }
     return "failed";
 }

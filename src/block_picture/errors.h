@@ -27,6 +27,7 @@ enum class Error {
     NoPixels, // its header declares a width or height of 0
     UnknownKind, // a bit depth, compression or colour type that no BMP or PNG reader takes
     NoBlockPicture, // no reading is exact, and nothing in it is a grid of blocks: a photo
+    ShownAtScale, // a picture of 1-pixel blocks enlarged with smoothing: every pixel a blend
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

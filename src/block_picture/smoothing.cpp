@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: MIT
+#include "smoothing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <numbers>
+
+namespace tintscribe::reading {
+
+namespace {
+
+// The display scales looked at: above 1 (a picture as made is no blend) and below 3, where a
+// block shown 3 pixels wide keeps a middle pixel of its own colour and is read by its grid.
+constexpr double kLeastScale = 1.02;
+constexpr double kMostScale = 2.9;
+
+// Lines this short are tried with every block count; longer ones with the counts the rhythm
+// of their bends stands for.
+constexpr std::int64_t kEveryCountUpTo = 160;
+
+// What a resampler's rounding leaves over when it mixes two blocks: a level at most with exact
+// weights; some resamplers keep their weights to 1/16 or 1/256, which leaves up to 1/32 of the
+// difference between the blocks.
+constexpr double kMostLeftOver = 10;
+constexpr double kLeftOverRms = 2.5;
+
+// A line shows something to tell by when it bends by this many levels a pixel, on the whole.
+constexpr double kLively = 3;
+
+int Channel(std::uint32_t rgb, int channel)
+{
+    return static_cast<int>((rgb >> (8 * (2 - channel))) & 255);
+}
+
+// Where pixel x of a line of `length` pixels stands among `sources` blocks: between block
+// `first` and the next, `weight` of the way.
+struct Place {
+    std::int64_t first;
+    double weight;
+};
+
+Place PlaceOf(std::int64_t x, std::int64_t length, std::int64_t sources)
+{
+    const double u = (static_cast<double>(x) + 0.5) * static_cast<double>(sources)
+            / static_cast<double>(length)
+        - 0.5;
+    const double clamped = std::clamp(u, 0.0, static_cast<double>(sources - 1));
+    auto first = static_cast<std::int64_t>(std::floor(clamped));
+    if (first >= sources - 1)
+        first = sources - 2;
+    return { first, clamped - static_cast<double>(first) };
+}
+
+// The bends of a line at each pixel: how far its colour turns there, over the three channels.
+void AddBends(std::span<const std::uint32_t> line, std::vector<double>& bends)
+{
+    for (std::size_t x = 1; x + 1 < line.size(); ++x) {
+        int bend = 0;
+        for (int c = 0; c < 3; ++c)
+            bend += std::abs(
+                Channel(line[x - 1], c) - 2 * Channel(line[x], c) + Channel(line[x + 1], c));
+        bends[x] += bend;
+    }
+}
+
+double BendsOf(std::span<const std::uint32_t> line)
+{
+    std::vector<double> bends(line.size(), 0.0);
+    AddBends(line, bends);
+    double total = 0;
+    for (const double bend : bends)
+        total += bend;
+    return total;
+}
+
+bool Lively(std::span<const std::uint32_t> line)
+{
+    return line.size() >= 4 && BendsOf(line) >= kLively * static_cast<double>(line.size() - 2);
+}
+
+// An in-place radix-2 transform; `values` has a power of two elements.
+void Transform(std::vector<std::complex<double>>& values)
+{
+    const std::size_t n = values.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(values[i], values[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2 * std::numbers::pi / static_cast<double>(len);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> turn(1);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> a = values[i + k];
+                const std::complex<double> b = values[i + k + len / 2] * turn;
+                values[i + k] = a + b;
+                values[i + k + len / 2] = a - b;
+                turn *= step;
+            }
+        }
+    }
+}
+
+// How a block count does on the lively lines: every one (but a few) explained.
+struct CountVerdict {
+    bool explains = false;
+    std::vector<bool> explained; // per lively line
+};
+
+CountVerdict TryCount(
+    const std::vector<std::span<const std::uint32_t>>& lines, std::int64_t sources, bool quick)
+{
+    CountVerdict verdict;
+    const auto length = static_cast<std::int64_t>(lines.front().size());
+    if (sources < 2 || sources >= length)
+        return verdict;
+    const std::size_t allowed = lines.size() / 10;
+    std::size_t missed = 0;
+    verdict.explained.reserve(lines.size());
+    for (const auto& line : lines) {
+        const bool explained = Explains(FitBlends(line, sources));
+        verdict.explained.push_back(explained);
+        if (!explained && ++missed > allowed)
+            return verdict;
+        if (quick && verdict.explained.size() >= 3)
+            break;
+    }
+    verdict.explains = true;
+    return verdict;
+}
+
+} // namespace
+
+LineFit FitBlends(std::span<const std::uint32_t> line, std::int64_t sources)
+{
+    LineFit fit;
+    const auto length = static_cast<std::int64_t>(line.size());
+    if (sources < 2 || length < 2) {
+        fit.rms = fit.worst = 255;
+        fit.inRange = false;
+        return fit;
+    }
+    const auto n = static_cast<std::size_t>(sources);
+    // The normal equations of the least squares: tridiagonal, one right side a channel.
+    std::vector<double> diagonal(n, 1e-9), beside(n, 0.0);
+    std::vector<std::array<double, 3>> right(n, { 0, 0, 0 });
+    std::vector<Place> places(static_cast<std::size_t>(length));
+    for (std::int64_t x = 0; x < length; ++x) {
+        const Place place = PlaceOf(x, length, sources);
+        places[static_cast<std::size_t>(x)] = place;
+        const auto i = static_cast<std::size_t>(place.first);
+        const double a = 1 - place.weight, b = place.weight;
+        diagonal[i] += a * a;
+        diagonal[i + 1] += b * b;
+        beside[i] += a * b;
+        for (int c = 0; c < 3; ++c) {
+            const double value = Channel(line[static_cast<std::size_t>(x)], c);
+            right[i][static_cast<std::size_t>(c)] += a * value;
+            right[i + 1][static_cast<std::size_t>(c)] += b * value;
+        }
+    }
+    // Forward elimination and back substitution.
+    std::vector<double> upper(n, 0.0);
+    std::vector<std::array<double, 3>> blocks(n);
+    double pivot = diagonal[0];
+    upper[0] = beside[0] / pivot;
+    for (int c = 0; c < 3; ++c)
+        blocks[0][static_cast<std::size_t>(c)] = right[0][static_cast<std::size_t>(c)] / pivot;
+    for (std::size_t i = 1; i < n; ++i) {
+        pivot = diagonal[i] - beside[i - 1] * upper[i - 1];
+        upper[i] = beside[i] / pivot;
+        for (std::size_t c = 0; c < 3; ++c)
+            blocks[i][c] = (right[i][c] - beside[i - 1] * blocks[i - 1][c]) / pivot;
+    }
+    for (std::size_t i = n - 1; i-- > 0;) {
+        for (std::size_t c = 0; c < 3; ++c)
+            blocks[i][c] -= upper[i] * blocks[i + 1][c];
+    }
+    for (const auto& block : blocks) {
+        for (const double value : block)
+            fit.inRange = fit.inRange && value > -8 && value < 263;
+    }
+    double squares = 0;
+    for (std::int64_t x = 0; x < length; ++x) {
+        const Place& place = places[static_cast<std::size_t>(x)];
+        const auto i = static_cast<std::size_t>(place.first);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double mixed = (1 - place.weight) * blocks[i][c] + place.weight * blocks[i + 1][c];
+            const double left = std::fabs(
+                mixed - Channel(line[static_cast<std::size_t>(x)], static_cast<int>(c)));
+            squares += left * left;
+            fit.worst = std::max(fit.worst, left);
+        }
+    }
+    fit.rms = std::sqrt(squares / static_cast<double>(3 * length));
+    return fit;
+}
+
+bool Explains(const LineFit& fit)
+{
+    return fit.inRange && fit.worst <= kMostLeftOver && fit.rms <= kLeftOverRms;
+}
+
+std::vector<std::int64_t> BlendCandidates(std::span<const double> bends, std::int64_t length)
+{
+    std::vector<std::int64_t> counts;
+    auto add = [&](std::int64_t count) {
+        if (static_cast<double>(length) / static_cast<double>(count) < kLeastScale
+            || static_cast<double>(length) / static_cast<double>(count) > kMostScale
+            || count < 2 || count >= length)
+            return;
+        if (std::find(counts.begin(), counts.end(), count) == counts.end())
+            counts.push_back(count);
+    };
+    if (length <= kEveryCountUpTo) {
+        for (std::int64_t count = length - 1; count >= 2; --count)
+            add(count);
+        return counts;
+    }
+    // The bends repeat with the blocks: strongest where a pixel falls on a block's middle. Their
+    // period in pixels is the scale, seen through the pixels as a frequency below one half.
+    std::size_t size = 1;
+    while (size * 2 <= bends.size())
+        size *= 2;
+    double mean = 0;
+    for (std::size_t x = 0; x < size; ++x)
+        mean += bends[x];
+    mean /= static_cast<double>(size);
+    std::vector<std::complex<double>> values(size);
+    for (std::size_t x = 0; x < size; ++x) {
+        const double window
+            = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(x) / static_cast<double>(size));
+        values[x] = (bends[x] - mean) * window;
+    }
+    Transform(values);
+    std::vector<double> power(size / 2 + 1);
+    for (std::size_t m = 0; m <= size / 2; ++m)
+        power[m] = std::abs(values[m]);
+    // The three strongest peaks.
+    std::vector<std::size_t> peaks;
+    for (std::size_t m = 2; m < size / 2; ++m) {
+        if (power[m] >= power[m - 1] && power[m] > power[m + 1])
+            peaks.push_back(m);
+    }
+    std::sort(peaks.begin(), peaks.end(),
+        [&](std::size_t a, std::size_t b) { return power[a] > power[b]; });
+    if (peaks.size() > 3)
+        peaks.resize(3);
+    for (const std::size_t m : peaks) {
+        // Between the bins, by the parabola through the peak and its neighbours.
+        const double a = power[m - 1], b = power[m], c = power[m + 1];
+        const double denominator = a - 2 * b + c;
+        const double between = denominator != 0 ? 0.5 * (a - c) / denominator : 0;
+        const double frequency = (static_cast<double>(m) + between) / static_cast<double>(size);
+        // A scale s shows at 1 / s and its harmonic at 2 / s, both folded below one half.
+        for (const double harmonic : { 1.0, 2.0 }) {
+            for (const double fold : { 0.0, 1.0, 2.0 }) {
+                for (const double sign : { 1.0, -1.0 }) {
+                    const double cycles = fold + sign * frequency;
+                    if (cycles <= 0)
+                        continue;
+                    const double scale = harmonic / cycles;
+                    const auto near = static_cast<std::int64_t>(
+                        std::llround(static_cast<double>(length) / scale));
+                    for (const std::int64_t d : { 0, -1, 1, -2, 2 })
+                        add(near + d);
+                }
+            }
+        }
+    }
+    return counts;
+}
+
+std::int64_t BlendedBlocks(const std::vector<std::vector<std::uint32_t>>& lines)
+{
+    if (lines.empty())
+        return -1;
+    const std::size_t length = lines.front().size();
+    std::vector<std::span<const std::uint32_t>> lively;
+    std::vector<double> bends(length, 0.0);
+    for (const auto& line : lines) {
+        if (line.size() != length || !Lively(line))
+            continue;
+        lively.emplace_back(line);
+        AddBends(line, bends);
+    }
+    if (lively.empty())
+        return -1;
+    const auto size = static_cast<std::int64_t>(length);
+    for (const std::int64_t count : BlendCandidates(bends, size)) {
+        // A few lines first: most counts fail on them.
+        if (lively.size() > 3 && !TryCount(lively, count, true).explains)
+            continue;
+        const CountVerdict verdict = TryCount(lively, count, false);
+        if (!verdict.explains)
+            continue;
+        // Lines that only this count explains, not its neighbours: a gradient or a smooth
+        // photo is explained by any count near it, a grid of blends by its own.
+        std::size_t telling = 0;
+        for (std::size_t i = 0; i < lively.size(); ++i) {
+            if (verdict.explained[i] && !Explains(FitBlends(lively[i], count - 1))
+                && (count + 1 >= size || !Explains(FitBlends(lively[i], count + 1))))
+                ++telling;
+        }
+        if (telling >= std::max<std::size_t>(1, lively.size() / 4))
+            return count;
+    }
+    return 0;
+}
+
+bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
+    const std::vector<std::vector<std::uint32_t>>& columns)
+{
+    const std::int64_t across = BlendedBlocks(rows);
+    if (across == 0)
+        return false;
+    const std::int64_t down = BlendedBlocks(columns);
+    // Both, or one where the other shows nothing to tell by.
+    return (across > 0 && down != 0) || (down > 0 && across != 0);
+}
+
+} // namespace tintscribe::reading
