@@ -86,6 +86,8 @@ FoundReading ReadAsItShows(const BlockSurface& surface)
 
 // The lines the smoothing detector looks at: the first and a few spread over the picture.
 constexpr std::int64_t kBlendLines = 24;
+// ... and the side of the top-left corner it fits as a whole.
+constexpr std::int64_t kBlendCorner = 48;
 
 std::vector<std::vector<std::uint32_t>> BlendLines(Pixels& pixels, bool down)
 {
@@ -118,7 +120,7 @@ FoundReading FindReading(const BlockSurface& surface)
     // by the rule that found its end marker where the text ends and the fill repeating its
     // rows shows the blocks as made, and stands.
     Pixels pixels(surface);
-    if (pixels.Width() < 4 || pixels.Height() < 4)
+    if (pixels.Width() < 3 || pixels.Height() < 3)
         return found;
     const std::uint32_t corner = pixels.At(0, 0);
     if (DensityOf(RedOf(corner) + BlueOf(corner), 1) == 0)
@@ -128,7 +130,14 @@ FoundReading FindReading(const BlockSurface& surface)
         && MarkerAfter(reading.count).block < reading.grid.columns * reading.grid.rows;
     if (markedAsMade)
         return found;
-    if (ShowsBlendedBlocks(BlendLines(pixels, false), BlendLines(pixels, true)))
+    std::vector<std::vector<std::uint32_t>> topLeft;
+    const std::int64_t side = std::min({ kBlendCorner, pixels.Width(), pixels.Height() });
+    for (std::int64_t y = 0; y < side; ++y) {
+        std::vector<std::uint32_t>& line = topLeft.emplace_back(static_cast<std::size_t>(side));
+        for (std::int64_t x = 0; x < side; ++x)
+            line[static_cast<std::size_t>(x)] = pixels.At(x, y);
+    }
+    if (ShowsBlendedBlocks(BlendLines(pixels, false), BlendLines(pixels, true), topLeft))
         found.error = Error::ShownAtScale;
     return found;
 }

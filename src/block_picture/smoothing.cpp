@@ -12,20 +12,21 @@ namespace tintscribe::reading {
 
 namespace {
 
-// The display scales looked at: above 1 (a picture as made is no blend) and below 3, where a
-// block shown 3 pixels wide keeps a middle pixel of its own colour and is read by its grid.
-constexpr double kLeastScale = 1.02;
-constexpr double kMostScale = 2.9;
+// The display scales looked at: from 1.2 (nearer 1, a line is explained by nearly as many
+// blocks too easily: a picture as made of ascending letters, 26 blocks a side, is explained
+// by 23) to 3.
+constexpr double kLeastScale = 1.2;
+constexpr double kMostScale = 3.05;
 
 // Lines this short are tried with every block count; longer ones with the counts the rhythm
 // of their bends stands for.
 constexpr std::int64_t kEveryCountUpTo = 160;
 
-// What a resampler's rounding leaves over when it mixes two blocks: a level at most with exact
-// weights; some resamplers keep their weights to 1/16 or 1/256, which leaves up to 1/32 of the
-// difference between the blocks.
-constexpr double kMostLeftOver = 10;
-constexpr double kLeftOverRms = 2.5;
+// What a resampler's rounding leaves over when it mixes two blocks: half a level with exact
+// weights, a little more where it keeps its weights to 1/256. A picture as made whose blocks
+// change smoothly (a text of ascending letters) is explained by fewer blocks only roughly.
+constexpr double kMostLeftOver = 3;
+constexpr double kLeftOverRms = 1;
 
 // A line shows something to tell by when it bends by this many levels a pixel, on the whole.
 constexpr double kLively = 3;
@@ -78,7 +79,7 @@ double BendsOf(std::span<const std::uint32_t> line)
 
 bool Lively(std::span<const std::uint32_t> line)
 {
-    return line.size() >= 4 && BendsOf(line) >= kLively * static_cast<double>(line.size() - 2);
+    return line.size() >= 3 && BendsOf(line) >= kLively * static_cast<double>(line.size() - 2);
 }
 
 // An in-place radix-2 transform; `values` has a power of two elements.
@@ -139,68 +140,137 @@ CountVerdict TryCount(
 
 } // namespace
 
-LineFit FitBlends(std::span<const std::uint32_t> line, std::int64_t sources)
+namespace {
+
+// The blocks `values` (pixels 0, 1, ... of a line of `length` pixels enlarged from `sources`
+// blocks) are best explained by, least squares: blocks 0 up to the last one those pixels touch.
+// The normal equations are tridiagonal.
+std::vector<double> SolveLine(std::span<const double> values, std::int64_t length,
+    std::int64_t sources)
 {
-    LineFit fit;
-    const auto length = static_cast<std::int64_t>(line.size());
-    if (sources < 2 || length < 2) {
-        fit.rms = fit.worst = 255;
-        fit.inRange = false;
-        return fit;
-    }
-    const auto n = static_cast<std::size_t>(sources);
-    // The normal equations of the least squares: tridiagonal, one right side a channel.
-    std::vector<double> diagonal(n, 1e-9), beside(n, 0.0);
-    std::vector<std::array<double, 3>> right(n, { 0, 0, 0 });
-    std::vector<Place> places(static_cast<std::size_t>(length));
-    for (std::int64_t x = 0; x < length; ++x) {
+    const auto count = static_cast<std::int64_t>(values.size());
+    const auto n = static_cast<std::size_t>(
+        std::min(sources, PlaceOf(count - 1, length, sources).first + 2));
+    std::vector<double> diagonal(n, 1e-9), beside(n, 0.0), right(n, 0.0);
+    for (std::int64_t x = 0; x < count; ++x) {
         const Place place = PlaceOf(x, length, sources);
-        places[static_cast<std::size_t>(x)] = place;
         const auto i = static_cast<std::size_t>(place.first);
         const double a = 1 - place.weight, b = place.weight;
+        const double value = values[static_cast<std::size_t>(x)];
         diagonal[i] += a * a;
         diagonal[i + 1] += b * b;
         beside[i] += a * b;
-        for (int c = 0; c < 3; ++c) {
-            const double value = Channel(line[static_cast<std::size_t>(x)], c);
-            right[i][static_cast<std::size_t>(c)] += a * value;
-            right[i + 1][static_cast<std::size_t>(c)] += b * value;
-        }
+        right[i] += a * value;
+        right[i + 1] += b * value;
     }
-    // Forward elimination and back substitution.
-    std::vector<double> upper(n, 0.0);
-    std::vector<std::array<double, 3>> blocks(n);
+    std::vector<double> upper(n, 0.0), blocks(n, 0.0);
     double pivot = diagonal[0];
     upper[0] = beside[0] / pivot;
-    for (int c = 0; c < 3; ++c)
-        blocks[0][static_cast<std::size_t>(c)] = right[0][static_cast<std::size_t>(c)] / pivot;
+    blocks[0] = right[0] / pivot;
     for (std::size_t i = 1; i < n; ++i) {
         pivot = diagonal[i] - beside[i - 1] * upper[i - 1];
         upper[i] = beside[i] / pivot;
-        for (std::size_t c = 0; c < 3; ++c)
-            blocks[i][c] = (right[i][c] - beside[i - 1] * blocks[i - 1][c]) / pivot;
+        blocks[i] = (right[i] - beside[i - 1] * blocks[i - 1]) / pivot;
     }
-    for (std::size_t i = n - 1; i-- > 0;) {
-        for (std::size_t c = 0; c < 3; ++c)
-            blocks[i][c] -= upper[i] * blocks[i + 1][c];
-    }
-    for (const auto& block : blocks) {
-        for (const double value : block)
-            fit.inRange = fit.inRange && value > -8 && value < 263;
-    }
+    for (std::size_t i = n - 1; i-- > 0;)
+        blocks[i] -= upper[i] * blocks[i + 1];
+    return blocks;
+}
+
+// The pixel the blocks give at x.
+double Mixed(const std::vector<double>& blocks, std::int64_t x, std::int64_t length,
+    std::int64_t sources)
+{
+    const Place place = PlaceOf(x, length, sources);
+    const auto i = static_cast<std::size_t>(place.first);
+    return (1 - place.weight) * blocks[i] + place.weight * blocks[i + 1];
+}
+
+void Account(LineFit& fit, double left, double& squares)
+{
+    squares += left * left;
+    fit.worst = std::max(fit.worst, std::fabs(left));
+}
+
+bool InRange(const std::vector<double>& blocks)
+{
+    return std::all_of(
+        blocks.begin(), blocks.end(), [](double value) { return value > -8 && value < 263; });
+}
+
+LineFit Unfit()
+{
+    LineFit fit;
+    fit.rms = fit.worst = 255;
+    fit.inRange = false;
+    return fit;
+}
+
+} // namespace
+
+LineFit FitBlends(std::span<const std::uint32_t> line, std::int64_t sources)
+{
+    const auto length = static_cast<std::int64_t>(line.size());
+    if (sources < 2 || length < 2)
+        return Unfit();
+    LineFit fit;
     double squares = 0;
-    for (std::int64_t x = 0; x < length; ++x) {
-        const Place& place = places[static_cast<std::size_t>(x)];
-        const auto i = static_cast<std::size_t>(place.first);
-        for (std::size_t c = 0; c < 3; ++c) {
-            const double mixed = (1 - place.weight) * blocks[i][c] + place.weight * blocks[i + 1][c];
-            const double left = std::fabs(
-                mixed - Channel(line[static_cast<std::size_t>(x)], static_cast<int>(c)));
-            squares += left * left;
-            fit.worst = std::max(fit.worst, left);
-        }
+    std::vector<double> values(line.size());
+    for (int c = 0; c < 3; ++c) {
+        for (std::size_t x = 0; x < line.size(); ++x)
+            values[x] = Channel(line[x], c);
+        const std::vector<double> blocks = SolveLine(values, length, sources);
+        fit.inRange = fit.inRange && InRange(blocks);
+        for (std::int64_t x = 0; x < length; ++x)
+            Account(fit,
+                Mixed(blocks, x, length, sources) - values[static_cast<std::size_t>(x)],
+                squares);
     }
     fit.rms = std::sqrt(squares / static_cast<double>(3 * length));
+    return fit;
+}
+
+LineFit FitBlendsInCorner(const std::vector<std::vector<std::uint32_t>>& corner,
+    std::int64_t width, std::int64_t height, std::int64_t across, std::int64_t down)
+{
+    if (corner.empty() || corner.front().empty() || across < 2 || down < 2)
+        return Unfit();
+    const auto rows = static_cast<std::int64_t>(corner.size());
+    const auto columns = static_cast<std::int64_t>(corner.front().size());
+    LineFit fit;
+    double squares = 0;
+    std::vector<double> values(static_cast<std::size_t>(columns));
+    for (int c = 0; c < 3; ++c) {
+        // Each row along x, then each block column of the result along y: the least squares
+        // of a separable enlargement.
+        std::vector<std::vector<double>> byRow;
+        for (const auto& line : corner) {
+            for (std::size_t x = 0; x < values.size(); ++x)
+                values[x] = Channel(line[x], c);
+            byRow.push_back(SolveLine(values, width, across));
+        }
+        const std::size_t blocksAcross = byRow.front().size();
+        std::vector<std::vector<double>> blocks(blocksAcross);
+        std::vector<double> column(static_cast<std::size_t>(rows));
+        for (std::size_t i = 0; i < blocksAcross; ++i) {
+            for (std::size_t y = 0; y < column.size(); ++y)
+                column[y] = byRow[y][i];
+            blocks[i] = SolveLine(column, height, down);
+            fit.inRange = fit.inRange && InRange(blocks[i]);
+        }
+        std::vector<double> mixedDown(blocksAcross);
+        for (std::int64_t y = 0; y < rows; ++y) {
+            for (std::size_t i = 0; i < blocksAcross; ++i)
+                mixedDown[i] = Mixed(blocks[i], y, height, down);
+            const auto& line = corner[static_cast<std::size_t>(y)];
+            for (std::int64_t x = 0; x < columns; ++x)
+                Account(fit,
+                    Mixed(mixedDown, x, width, across)
+                        - Channel(line[static_cast<std::size_t>(x)], c),
+                    squares);
+        }
+    }
+    fit.rms = std::sqrt(squares / static_cast<double>(3 * rows * columns));
     return fit;
 }
 
@@ -221,7 +291,7 @@ std::vector<std::int64_t> BlendCandidates(std::span<const double> bends, std::in
             counts.push_back(count);
     };
     if (length <= kEveryCountUpTo) {
-        for (std::int64_t count = length - 1; count >= 2; --count)
+        for (std::int64_t count = 2; count < length; ++count)
             add(count);
         return counts;
     }
@@ -276,6 +346,9 @@ std::vector<std::int64_t> BlendCandidates(std::span<const double> bends, std::in
             }
         }
     }
+    // The fewest blocks first: a count that explains the lines with fewer blocks than they
+    // were made of is rare, one that explains them with more blocks than needed is not.
+    std::sort(counts.begin(), counts.end());
     return counts;
 }
 
@@ -292,9 +365,12 @@ std::int64_t BlendedBlocks(const std::vector<std::vector<std::uint32_t>>& lines)
         lively.emplace_back(line);
         AddBends(line, bends);
     }
-    if (lively.empty())
+    // One line that changes (the header's row in a picture of one colour) is too little to
+    // tell by: near a scale of 1 a single step is explained by as many blocks.
+    if (lively.size() < 2)
         return -1;
     const auto size = static_cast<std::int64_t>(length);
+    bool undecided = false;
     for (const std::int64_t count : BlendCandidates(bends, size)) {
         // A few lines first: most counts fail on them.
         if (lively.size() > 3 && !TryCount(lively, count, true).explains)
@@ -312,19 +388,44 @@ std::int64_t BlendedBlocks(const std::vector<std::vector<std::uint32_t>>& lines)
         }
         if (telling >= std::max<std::size_t>(1, lively.size() / 4))
             return count;
+        undecided = true;
     }
-    return 0;
+    // Counts explain the lines, none better than its neighbours: lines that change little
+    // (the same block down a column) tell nothing either way.
+    return undecided ? -1 : 0;
 }
 
 bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
-    const std::vector<std::vector<std::uint32_t>>& columns)
+    const std::vector<std::vector<std::uint32_t>>& columns,
+    const std::vector<std::vector<std::uint32_t>>& corner)
 {
-    const std::int64_t across = BlendedBlocks(rows);
+    if (rows.empty() || columns.empty())
+        return false;
+    const auto width = static_cast<std::int64_t>(rows.front().size());
+    const auto height = static_cast<std::int64_t>(columns.front().size());
+    std::int64_t across = BlendedBlocks(rows);
     if (across == 0)
         return false;
-    const std::int64_t down = BlendedBlocks(columns);
-    // Both, or one where the other shows nothing to tell by.
-    return (across > 0 && down != 0) || (down > 0 && across != 0);
+    std::int64_t down = BlendedBlocks(columns);
+    if (down == 0 || (across < 0 && down < 0))
+        return false;
+    // One axis that shows nothing to tell by takes the other's scale.
+    if (across < 0)
+        across = std::llround(static_cast<double>(down) * static_cast<double>(width)
+            / static_cast<double>(height));
+    if (down < 0)
+        down = std::llround(static_cast<double>(across) * static_cast<double>(height)
+            / static_cast<double>(width));
+    // The rows and columns must be of one picture of blocks: its corner, fitted as a whole,
+    // is explained by these counts and not by their neighbours.
+    if (!Explains(FitBlendsInCorner(corner, width, height, across, down)))
+        return false;
+    for (const std::int64_t d : { -1, 1 }) {
+        if (across + d < width && down + d < height
+            && Explains(FitBlendsInCorner(corner, width, height, across + d, down + d)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace tintscribe::reading

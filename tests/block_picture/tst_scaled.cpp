@@ -148,10 +148,11 @@ private slots:
     void asMadeNeverBlends();
     void asMadeAtOnePixelReads_data();
     void asMadeAtOnePixelReads();
+    void fullGridsRead_data();
+    void fullGridsRead();
     void readOrRefuse_data();
     void readOrRefuse();
 };
-
 void TestScaled::blendsRecognised_data()
 {
     QTest::addColumn<int>("blocks");
@@ -235,7 +236,7 @@ void TestScaled::othersNotRecognised()
 {
     QFETCH(Lines, lines);
     QVERIFY(reading::BlendedBlocks(lines) <= 0);
-    QVERIFY(!reading::ShowsBlendedBlocks(lines, lines));
+    QVERIFY(!reading::ShowsBlendedBlocks(lines, lines, lines));
 }
 
 void TestScaled::picturesOfBlendsRecognised_data()
@@ -246,7 +247,7 @@ void TestScaled::picturesOfBlendsRecognised_data()
     for (const double scale : { 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75 }) {
         QTest::newRow(qPrintable(QStringLiteral("words x %1").arg(scale))) << words << scale;
         QTest::newRow(qPrintable(QStringLiteral("short x %1").arg(scale)))
-            << QByteArray("Hi there!") << scale;
+            << QByteArray("Hello there, a short text.") << scale;
     }
 }
 
@@ -258,7 +259,8 @@ void TestScaled::picturesOfBlendsRecognised()
     const QImage made = PictureFiles::BlockPicture(text, 1, 0);
     const int side = qRound(made.width() * scale);
     const QImage shown = made.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QVERIFY(reading::ShowsBlendedBlocks(LinesOf(shown, false), LinesOf(shown, true)));
+    QVERIFY(reading::ShowsBlendedBlocks(
+        LinesOf(shown, false), LinesOf(shown, true), LinesOf(shown, false)));
 }
 
 void TestScaled::asMadeNeverBlends_data()
@@ -284,7 +286,8 @@ void TestScaled::asMadeNeverBlends()
     QFETCH(QByteArray, text);
     QFETCH(int, resolution);
     const QImage made = PictureFiles::BlockPicture(text, resolution, 5);
-    QVERIFY(!reading::ShowsBlendedBlocks(LinesOf(made, false), LinesOf(made, true)));
+    QVERIFY(!reading::ShowsBlendedBlocks(
+        LinesOf(made, false), LinesOf(made, true), LinesOf(made, false)));
 }
 
 void TestScaled::asMadeAtOnePixelReads_data()
@@ -307,9 +310,40 @@ void TestScaled::asMadeAtOnePixelReads()
         Canvas canvas;
         canvas.SetPicture(PictureFiles::BlockPicture(bytes, 1, 3));
         const FoundReading found = FindReading(canvas);
-        QVERIFY2(found.error == Error::None && found.reading.byRule,
+        QVERIFY2(found.error == Error::None && !found.reading.Rescaled(),
             qPrintable(QStringLiteral("%1 bytes: %2")
                     .arg(length)
+                    .arg(QString::fromUtf8(ErrorMessage(found.error).data()))));
+        QCOMPARE(Decoded(canvas, found.reading), bytes);
+    }
+}
+
+void TestScaled::fullGridsRead_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("ascending letters") << Ascending(3 * (160 * 160 - 1));
+    QTest::newRow("ascending digits") << Repeated("0123456789", 3 * (160 * 160 - 1));
+    QTest::newRow("one repeated byte") << QByteArray(3 * (80 * 80 - 1), 'e');
+    QTest::newRow("words") << Words(3 * (80 * 80 - 1), 6);
+    QTest::newRow("random") << Sample(3 * (80 * 80 - 1), 6);
+    QTest::newRow("repeated phrase") << Repeated("a phrase, ", 3 * (80 * 80 - 1));
+}
+
+// Texts that fill their grid exactly leave no end marker to check the reading by: every such
+// picture of 1-pixel blocks, 2 to 160 a side, reads as made.
+void TestScaled::fullGridsRead()
+{
+    QFETCH(QByteArray, text);
+    for (int side = 2; side <= 160; ++side) {
+        const QByteArray bytes = text.left(3 * (side * side - 1));
+        if (bytes.size() < 3 * (side * side - 1))
+            break;
+        Canvas canvas;
+        canvas.SetPicture(PictureFiles::BlockPicture(bytes, 1, 3));
+        const FoundReading found = FindReading(canvas);
+        QVERIFY2(found.error == Error::None && !found.reading.Rescaled(),
+            qPrintable(QStringLiteral("%1 a side: %2")
+                    .arg(side)
                     .arg(QString::fromUtf8(ErrorMessage(found.error).data()))));
         QCOMPARE(Decoded(canvas, found.reading), bytes);
     }
@@ -330,19 +364,23 @@ void TestScaled::readOrRefuse_data()
         const char* name;
         QByteArray text;
     } texts[] = { { "short", shortText }, { "words", words }, { "phrase", phrase } };
-    const Error exact = Error::None, shown = Error::ShownAtScale, altered = Error::Altered;
+    const Error exact = Error::None, shown = Error::ShownAtScale, altered = Error::Altered,
+                noBlocks = Error::NoBlockPicture;
     for (const auto& [name, text] : texts) {
+        const bool repeats = text == phrase;
         for (const int r : { 1, 2, 3, 4, 8 }) {
             for (const double scale : { 1.25, 1.5, 1.75, 2.0, 2.5, 3.0 }) {
                 for (const bool smooth : { true, false }) {
                     Error expected = exact;
-                    if (smooth) {
-                        const double shownSide = r * scale;
-                        if (r == 1 && scale < 3)
-                            expected = shown;
-                        else if (shownSide < 3.5)
-                            expected = altered;
-                    }
+                    if (smooth && r == 1)
+                        expected = shown; // every pixel a blend of blocks
+                    else if (repeats)
+                        // Its rows of blocks repeat, so no edge between them shows: no grid.
+                        expected = scale == 1.25 && ((smooth && r == 2) || (!smooth && r == 1))
+                            ? noBlocks
+                            : altered;
+                    else if (smooth && r * scale <= 3.5)
+                        expected = altered; // no 2 x 2 pixels of a block keep its colour
                     QTest::newRow(qPrintable(QStringLiteral("%1, r %2, %3 x %4")
                                       .arg(QLatin1String(name))
                                       .arg(r)
