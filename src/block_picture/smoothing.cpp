@@ -395,6 +395,50 @@ std::int64_t BlendedBlocks(const std::vector<std::vector<std::uint32_t>>& lines)
     return undecided ? -1 : 0;
 }
 
+namespace {
+
+// The scales tried on a corner alone differ by this much at least, and a scale explains a
+// corner tellingly where scales this much larger and smaller do not...
+constexpr double kCornerScaleStep = 0.002;
+constexpr double kCornerScaleApart = 1.06;
+// ... or do so with less than this many times the left-over (and a fiftieth of a level).
+constexpr double kCloser = 2;
+
+// A picture whose lines mostly show one colour (a text of one repeated byte) tells a blend
+// only around its header: its corner, fitted as a whole, is explained by one scale and not by
+// scales near it.
+bool CornerShowsBlends(
+    const std::vector<std::vector<std::uint32_t>>& corner, std::int64_t width, std::int64_t height)
+{
+    if (corner.size() < 3 || corner.front().size() < 3)
+        return false;
+    auto explains = [&](double scale) {
+        const auto across = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(width) / scale));
+        const auto down = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(height) / scale));
+        return across >= 2 && down >= 2 && across < width && down < height
+            && Explains(FitBlendsInCorner(corner, width, height, across, down));
+    };
+    const auto fewest = static_cast<std::int64_t>(
+        std::ceil(static_cast<double>(width) / kMostScale));
+    const auto most = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(width) / kLeastScale));
+    double last = 0;
+    for (std::int64_t across = std::max<std::int64_t>(fewest, 2); across <= most; ++across) {
+        const double scale = static_cast<double>(width) / static_cast<double>(across);
+        if (last != 0 && std::fabs(scale - last) < kCornerScaleStep)
+            continue;
+        last = scale;
+        if (explains(scale) && !explains(scale * kCornerScaleApart)
+            && !explains(scale / kCornerScaleApart))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
     const std::vector<std::vector<std::uint32_t>>& columns,
     const std::vector<std::vector<std::uint32_t>>& corner)
@@ -407,8 +451,10 @@ bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
     if (across == 0)
         return false;
     std::int64_t down = BlendedBlocks(columns);
-    if (down == 0 || (across < 0 && down < 0))
+    if (down == 0)
         return false;
+    if (across < 0 && down < 0)
+        return CornerShowsBlends(corner, width, height);
     // One axis that shows nothing to tell by takes the other's scale.
     if (across < 0)
         across = std::llround(static_cast<double>(down) * static_cast<double>(width)
@@ -417,12 +463,22 @@ bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
         down = std::llround(static_cast<double>(across) * static_cast<double>(height)
             / static_cast<double>(width));
     // The rows and columns must be of one picture of blocks: its corner, fitted as a whole,
-    // is explained by these counts and not by their neighbours.
-    if (!Explains(FitBlendsInCorner(corner, width, height, across, down)))
+    // is explained by these counts and not by counts a few percent off (a corner that shows
+    // little, the header's block on one colour, is explained by the next count too).
+    // Those counts explain it far better than counts near them (a resampler's rounding, a
+    // fraction of a level, against a blend placed wrongly).
+    const LineFit fit = FitBlendsInCorner(corner, width, height, across, down);
+    if (!Explains(fit))
         return false;
-    for (const std::int64_t d : { -1, 1 }) {
-        if (across + d < width && down + d < height
-            && Explains(FitBlendsInCorner(corner, width, height, across + d, down + d)))
+    const double apart = kCornerScaleApart - 1;
+    const auto offX = std::max<std::int64_t>(1, std::llround(apart * static_cast<double>(across)));
+    const auto offY = std::max<std::int64_t>(1, std::llround(apart * static_cast<double>(down)));
+    for (const std::int64_t sign : { -1, 1 }) {
+        const std::int64_t x = across + sign * offX, y = down + sign * offY;
+        if (x < 2 || y < 2 || x >= width || y >= height)
+            continue;
+        const LineFit near = FitBlendsInCorner(corner, width, height, x, y);
+        if (Explains(near) && near.rms < kCloser * fit.rms + 0.02)
             return false;
     }
     return true;

@@ -360,14 +360,16 @@ void TestScaled::readOrRefuse_data()
     const QByteArray shortText = "Hello there, a short text.";
     const QByteArray words = Words(3000, 5);
     const QByteArray phrase = Repeated("The same phrase, over and over. ", 3000);
+    const QByteArray oneByte(3000, 'e');
     const struct {
         const char* name;
         QByteArray text;
-    } texts[] = { { "short", shortText }, { "words", words }, { "phrase", phrase } };
+    } texts[] = { { "short", shortText }, { "words", words }, { "phrase", phrase },
+        { "one byte", oneByte } };
     const Error exact = Error::None, shown = Error::ShownAtScale, altered = Error::Altered,
                 noBlocks = Error::NoBlockPicture;
     for (const auto& [name, text] : texts) {
-        const bool repeats = text == phrase;
+        const bool repeats = text == phrase || text == oneByte;
         for (const int r : { 1, 2, 3, 4, 8 }) {
             for (const double scale : { 1.25, 1.5, 1.75, 2.0, 2.5, 3.0 }) {
                 for (const bool smooth : { true, false }) {
@@ -376,7 +378,8 @@ void TestScaled::readOrRefuse_data()
                         expected = shown; // every pixel a blend of blocks
                     else if (repeats)
                         // Its rows of blocks repeat, so no edge between them shows: no grid.
-                        expected = scale == 1.25 && ((smooth && r == 2) || (!smooth && r == 1))
+                        expected = text == phrase && scale == 1.25
+                                && ((smooth && r == 2) || (!smooth && r == 1))
                             ? noBlocks
                             : altered;
                     else if (smooth && r * scale <= 3.5)
