@@ -235,11 +235,15 @@ std::variant<PictureReading, GridSearch> SearchGrid(
             const Verdict verdict = CheckGrid(pixels, blocks, across, down, corner, budget);
             if (pixels.Reads() > budget)
                 return GridSearch::TooCostly;
-            // Every edge between two columns shows somewhere, and every edge between two rows
+            // Every edge between two columns shows somewhere, or every edge between two rows
             // of text (the fill repeats rows, which may leave an edge between a row and its
-            // copy unseen).
-            if (!verdict.passes || !EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
-                || !EveryEdgeShows(edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY))
+            // copy unseen): in a square picture the count that one direction shows holds in the
+            // other, where whole rows (or columns) of blocks may repeat, a text of one phrase
+            // as long as a row, and leave their edges unseen.
+            if (!verdict.passes
+                || !(EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
+                    || EveryEdgeShows(
+                        edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY)))
                 continue;
             passed.push_back(
                 { blocks, verdict, std::move(across), std::move(down), shiftX, shiftY });

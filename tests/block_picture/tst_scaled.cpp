@@ -369,19 +369,16 @@ void TestScaled::readOrRefuse_data()
     const Error exact = Error::None, shown = Error::ShownAtScale, altered = Error::Altered,
                 noBlocks = Error::NoBlockPicture;
     for (const auto& [name, text] : texts) {
-        const bool repeats = text == phrase || text == oneByte;
         for (const int r : { 1, 2, 3, 4, 8 }) {
             for (const double scale : { 1.25, 1.5, 1.75, 2.0, 2.5, 3.0 }) {
                 for (const bool smooth : { true, false }) {
                     Error expected = exact;
                     if (smooth && r == 1)
                         expected = shown; // every pixel a blend of blocks
-                    else if (repeats)
-                        // Its rows of blocks repeat, so no edge between them shows: no grid.
-                        expected = text == phrase && scale == 1.25
-                                && ((smooth && r == 2) || (!smooth && r == 1))
-                            ? noBlocks
-                            : altered;
+                    else if (text == oneByte)
+                        expected = altered; // nearly one colour: too few edges to find a grid
+                    else if (text == phrase && smooth && r == 2 && scale == 1.25)
+                        expected = noBlocks; // blocks of 2.5 pixels, whose rows repeat
                     else if (smooth && r * scale <= 3.5)
                         expected = altered; // no 2 x 2 pixels of a block keep its colour
                     QTest::newRow(qPrintable(QStringLiteral("%1, r %2, %3 x %4")
