@@ -399,27 +399,46 @@ namespace {
 
 // The scales tried on a corner alone differ by this much at least, and a scale explains a
 // corner tellingly where scales this much larger and smaller do not...
-constexpr double kCornerScaleStep = 0.002;
+constexpr double kCornerScaleStep = 0.004;
+constexpr std::size_t kHeaderCorner = 16;
 constexpr double kCornerScaleApart = 1.06;
 // ... or do so with less than this many times the left-over (and a fiftieth of a level).
 constexpr double kCloser = 2;
 
+// Whether `across` x `down` blocks explain the corner, far better than counts a few percent
+// off do (a resampler's rounding, a fraction of a level, against blends placed wrongly).
+bool ExplainsTellingly(const std::vector<std::vector<std::uint32_t>>& corner, std::int64_t width,
+    std::int64_t height, std::int64_t across, std::int64_t down)
+{
+    const LineFit fit = FitBlendsInCorner(corner, width, height, across, down);
+    if (!Explains(fit))
+        return false;
+    const double apart = kCornerScaleApart - 1;
+    const auto offX = std::max<std::int64_t>(1, std::llround(apart * static_cast<double>(across)));
+    const auto offY = std::max<std::int64_t>(1, std::llround(apart * static_cast<double>(down)));
+    for (const std::int64_t sign : { -1, 1 }) {
+        const std::int64_t x = across + sign * offX, y = down + sign * offY;
+        if (x < 2 || y < 2 || x >= width || y >= height)
+            continue;
+        const LineFit near = FitBlendsInCorner(corner, width, height, x, y);
+        if (Explains(near) && near.rms < kCloser * fit.rms + 0.02)
+            return false;
+    }
+    return true;
+}
+
 // A picture whose lines mostly show one colour (a text of one repeated byte) tells a blend
-// only around its header: its corner, fitted as a whole, is explained by one scale and not by
-// scales near it.
+// only around its header: its corner is explained tellingly by one scale. Only the corner's
+// first kHeaderCorner pixels each way are fitted, which hold the header's blend.
 bool CornerShowsBlends(
     const std::vector<std::vector<std::uint32_t>>& corner, std::int64_t width, std::int64_t height)
 {
-    if (corner.size() < 3 || corner.front().size() < 3)
+    std::vector<std::vector<std::uint32_t>> near(
+        corner.begin(), corner.begin() + static_cast<std::ptrdiff_t>(std::min(corner.size(), kHeaderCorner)));
+    for (auto& line : near)
+        line.resize(std::min(line.size(), kHeaderCorner));
+    if (near.size() < 3 || near.front().size() < 3)
         return false;
-    auto explains = [&](double scale) {
-        const auto across = static_cast<std::int64_t>(
-            std::llround(static_cast<double>(width) / scale));
-        const auto down = static_cast<std::int64_t>(
-            std::llround(static_cast<double>(height) / scale));
-        return across >= 2 && down >= 2 && across < width && down < height
-            && Explains(FitBlendsInCorner(corner, width, height, across, down));
-    };
     const auto fewest = static_cast<std::int64_t>(
         std::ceil(static_cast<double>(width) / kMostScale));
     const auto most = static_cast<std::int64_t>(
@@ -430,8 +449,9 @@ bool CornerShowsBlends(
         if (last != 0 && std::fabs(scale - last) < kCornerScaleStep)
             continue;
         last = scale;
-        if (explains(scale) && !explains(scale * kCornerScaleApart)
-            && !explains(scale / kCornerScaleApart))
+        const auto down = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(height) / scale));
+        if (down >= 2 && down < height && ExplainsTellingly(near, width, height, across, down))
             return true;
     }
     return false;
@@ -463,25 +483,9 @@ bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
         down = std::llround(static_cast<double>(across) * static_cast<double>(height)
             / static_cast<double>(width));
     // The rows and columns must be of one picture of blocks: its corner, fitted as a whole,
-    // is explained by these counts and not by counts a few percent off (a corner that shows
-    // little, the header's block on one colour, is explained by the next count too).
-    // Those counts explain it far better than counts near them (a resampler's rounding, a
-    // fraction of a level, against a blend placed wrongly).
-    const LineFit fit = FitBlendsInCorner(corner, width, height, across, down);
-    if (!Explains(fit))
-        return false;
-    const double apart = kCornerScaleApart - 1;
-    const auto offX = std::max<std::int64_t>(1, std::llround(apart * static_cast<double>(across)));
-    const auto offY = std::max<std::int64_t>(1, std::llround(apart * static_cast<double>(down)));
-    for (const std::int64_t sign : { -1, 1 }) {
-        const std::int64_t x = across + sign * offX, y = down + sign * offY;
-        if (x < 2 || y < 2 || x >= width || y >= height)
-            continue;
-        const LineFit near = FitBlendsInCorner(corner, width, height, x, y);
-        if (Explains(near) && near.rms < kCloser * fit.rms + 0.02)
-            return false;
-    }
-    return true;
+    // is explained tellingly by these counts (a corner that shows little, the header's block
+    // on one colour, is explained by counts near them too, only less well).
+    return ExplainsTellingly(corner, width, height, across, down);
 }
 
 } // namespace tintscribe::reading
