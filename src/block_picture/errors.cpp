@@ -47,6 +47,9 @@ std::string_view ErrorMessage(Error error)
         return "is not a Tintscribe picture: it shows no blocks of colour";
     case Error::PictureCut:
         return "was cut: part of the picture is missing";
+    case Error::ShownAtScale:
+        return "was shown at a display scale, which blended its 1-pixel blocks: send the picture "
+               "file itself, or make it with resolution 3 or more";
     }
     return "failed";
 }

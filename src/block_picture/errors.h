@@ -28,6 +28,7 @@ enum class Error {
     UnknownKind, // a bit depth, compression or colour type that no BMP or PNG reader takes
     NoBlockPicture, // no reading is exact, and nothing in it is a grid of blocks: a photo
     PictureCut, // its blocks do not tile it, and its reading runs to its end without an end marker
+    ShownAtScale, // a picture of 1-pixel blocks enlarged with smoothing: every pixel a blend
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

@@ -153,6 +153,42 @@ Inner InnerPixelsMatch(Pixels& pixels, std::int64_t n, const AxisSamples& across
     return Inner::Match;
 }
 
+bool EveryPixelInItsBlock(Pixels& pixels, std::int64_t blocks, double shiftX, double shiftY,
+    const AxisSamples& across, const AxisSamples& down)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    // The blocks a pixel may lie in along one axis: the one under its middle, and its
+    // neighbour where the middle lies on an edge, give or take a resampler's rounding.
+    auto span = [blocks](std::int64_t x, std::int64_t length, double shift) {
+        const double pitch = static_cast<double>(length) / static_cast<double>(blocks);
+        const double middle = static_cast<double>(x) + 0.5;
+        const double at = (middle - shift) / pitch;
+        const double slack = (Drift(middle) + 1e-9) / pitch;
+        auto block = [blocks](double a) {
+            return std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(std::floor(a)), 0, blocks - 1);
+        };
+        return std::pair { block(at - slack), block(at + slack) };
+    };
+    for (std::int64_t y = 0; y < height; ++y) {
+        const auto [j0, j1] = span(y, height, shiftY);
+        for (std::int64_t x = 0; x < width; ++x) {
+            const auto [c0, c1] = span(x, width, shiftX);
+            const std::uint32_t colour = pixels.At(x, y);
+            bool inBlock = false;
+            for (std::int64_t j = j0; j <= j1 && !inBlock; ++j) {
+                for (std::int64_t c = c0; c <= c1 && !inBlock; ++c)
+                    inBlock = pixels.At(across.first[static_cast<std::size_t>(c)],
+                                  down.first[static_cast<std::size_t>(j)])
+                        == colour;
+            }
+            if (!inBlock)
+                return false;
+        }
+    }
+    return true;
+}
+
 std::variant<PictureReading, GridSearch> SearchGrid(
     Pixels& pixels, const PictureEdges& edges, std::int64_t budget)
 {
@@ -253,17 +289,39 @@ std::variant<PictureReading, GridSearch> SearchGrid(
             const Verdict verdict = CheckGrid(pixels, blocks, across, down, corner, budget);
             if (pixels.Reads() > budget)
                 return GridSearch::TooCostly;
-            // Every edge between two columns shows somewhere, and every edge between two rows
+            // Every edge between two columns shows somewhere, or every edge between two rows
             // of text (the fill repeats rows, which may leave an edge between a row and its
-            // copy unseen).
-            if (!verdict.passes || !EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
-                || !EveryEdgeShows(edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY))
+            // copy unseen): in a square picture the count that one direction shows holds in the
+            // other, where whole rows (or columns) of blocks may repeat, a text of one phrase
+            // as long as a row, and leave their edges unseen.
+            if (!verdict.passes
+                || !(EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
+                    || EveryEdgeShows(
+                        edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY)))
                 continue;
             passed.push_back(
                 { blocks, verdict, std::move(across), std::move(down), shiftX, shiftY });
             break;
         }
     }
+    // A grid of blocks narrower than two pixels is read at one pixel a block, which leaves the
+    // pixels between unchecked. Where readings differ, such a grid stays a reading only if every
+    // pixel is of the colour of a block it lies in, as after an enlargement by nearest
+    // neighbour: a picture of 1-pixel blocks as made, whose neighbouring blocks are alike, is
+    // no enlargement of a smaller one.
+    if (passed.size() > 1) {
+        std::erase_if(passed, [&](const Found& f) {
+            return !(f.across.checked && f.down.checked)
+                && !EveryPixelInItsBlock(pixels, f.blocks, f.shiftX, f.shiftY, f.across, f.down);
+        });
+    }
+    // A picture whose every pixel is a block, as its header says, reads as made: a smaller one
+    // enlarged by nearest neighbour to look exactly alike (a text of one repeated byte, some
+    // lengths of it) is far less likely than the picture itself.
+    if (onePixelBlocks && passed.size() > 1
+        && std::any_of(passed.begin(), passed.end(),
+            [width](const Found& f) { return f.blocks == width; }))
+        std::erase_if(passed, [width](const Found& f) { return f.blocks != width; });
     std::optional<Found> found;
     for (Found& f : passed) {
         if (!found)

@@ -35,6 +35,11 @@ AxisSamples Samples(std::int64_t blocks, double pitch, double shift, std::int64_
 Verdict CheckGrid(Pixels& pixels, std::int64_t n, const AxisSamples& across,
     const AxisSamples& down, std::uint32_t corner, std::int64_t budget);
 
+// Whether every pixel of the picture is of the colour of a block of the grid (`blocks` a side,
+// read at `across` and `down`) that it lies in.
+bool EveryPixelInItsBlock(Pixels& pixels, std::int64_t blocks, double shiftX, double shiftY,
+    const AxisSamples& across, const AxisSamples& down);
+
 // What looking for a grid found when it found none to read by.
 enum class GridSearch {
     None, // no grid passes

@@ -5,7 +5,9 @@
 #include "grid_search.h"
 #include "picture_pixels.h"
 #include "rule_checks.h"
+#include "smoothing.h"
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -13,7 +15,10 @@ namespace tintscribe {
 
 using namespace reading;
 
-FoundReading FindReading(const BlockSurface& surface)
+namespace {
+
+// How the picture reads, before looking whether it was shown at a display scale.
+FoundReading ReadAsItShows(const BlockSurface& surface)
 {
     FoundReading found;
     PictureReading& reading = found.reading;
@@ -91,6 +96,64 @@ FoundReading FindReading(const BlockSurface& surface)
         if (found.error == Error::None ? !marked : cutBlocks)
             found.error = Error::PictureCut;
     }
+    return found;
+}
+
+// The lines the smoothing detector looks at: the first and a few spread over the picture.
+constexpr std::int64_t kBlendLines = 24;
+// ... and the side of the top-left corner it fits as a whole.
+constexpr std::int64_t kBlendCorner = 48;
+
+std::vector<std::vector<std::uint32_t>> BlendLines(Pixels& pixels, bool down)
+{
+    const std::int64_t length = down ? pixels.Height() : pixels.Width();
+    const std::int64_t across = down ? pixels.Width() : pixels.Height();
+    std::vector<std::int64_t> at { 0 };
+    const std::int64_t count = std::min(kBlendLines - 1, across);
+    for (std::int64_t i = 0; i < count; ++i)
+        at.push_back((2 * i + 1) * across / (2 * count));
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::vector<std::vector<std::uint32_t>> lines;
+    for (const std::int64_t a : at) {
+        std::vector<std::uint32_t>& line = lines.emplace_back(static_cast<std::size_t>(length));
+        for (std::int64_t x = 0; x < length; ++x)
+            line[static_cast<std::size_t>(x)] = down ? pixels.At(a, x) : pixels.At(x, a);
+    }
+    return lines;
+}
+
+} // namespace
+
+FoundReading FindReading(const BlockSurface& surface)
+{
+    FoundReading found = ReadAsItShows(surface);
+    if (found.error == Error::BlockSizeZero)
+        return found;
+    // A picture of 1-pixel blocks shown at a display scale with smoothing: its pixels are
+    // blends of neighbouring blocks, and read block by block they give other bytes. A reading
+    // by the rule that found its end marker where the text ends and the fill repeating its
+    // rows shows the blocks as made, and stands.
+    Pixels pixels(surface);
+    if (pixels.Width() < 3 || pixels.Height() < 3)
+        return found;
+    const std::uint32_t corner = pixels.At(0, 0);
+    if (DensityOf(RedOf(corner) + BlueOf(corner), 1) == 0)
+        return found;
+    const PictureReading& reading = found.reading;
+    const bool markedAsMade = found.error == Error::None && reading.byRule && reading.count > 0
+        && MarkerAfter(reading.count).block < reading.grid.columns * reading.grid.rows;
+    if (markedAsMade)
+        return found;
+    std::vector<std::vector<std::uint32_t>> topLeft;
+    const std::int64_t side = std::min({ kBlendCorner, pixels.Width(), pixels.Height() });
+    for (std::int64_t y = 0; y < side; ++y) {
+        std::vector<std::uint32_t>& line = topLeft.emplace_back(static_cast<std::size_t>(side));
+        for (std::int64_t x = 0; x < side; ++x)
+            line[static_cast<std::size_t>(x)] = pixels.At(x, y);
+    }
+    if (ShowsBlendedBlocks(BlendLines(pixels, false), BlendLines(pixels, true), topLeft))
+        found.error = Error::ShownAtScale;
     return found;
 }
 

@@ -676,6 +676,9 @@ void TestCli::alteredPictures_data()
         << Sample(250) << 4 << 12 << 1.37
         << "grid: 10 x 10 blocks of 5.5 pixels\nscale: 1.38 x from 40 x 40\n"
            "altered: yes, rescaled\n";
+    QTest::newRow("1-pixel blocks enlarged 200 %")
+        << Sample(250) << 1 << 12 << 2.0
+        << "grid: 10 x 10 blocks of 2 pixels\nscale: 2 x from 10 x 10\naltered: yes, rescaled\n";
     QTest::newRow("made at 144 dpi")
         << Sample(250) << 6 << 10 << 1.0
         << "grid: 10 x 10 blocks of 6 pixels\nscale: 1, as made on a 144 dpi display\n"
