@@ -13,7 +13,7 @@ namespace tintscribe {
 
 using namespace reading;
 
-FoundReading FindReading(const BlockSurface& surface)
+FoundReading FindReadingAsWhole(const BlockSurface& surface)
 {
     FoundReading found;
     PictureReading& reading = found.reading;
