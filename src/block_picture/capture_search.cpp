@@ -139,7 +139,7 @@ private:
                 if (height < kSmallestSide - 1 || height + 2 > std::min(left, Down(x))
                     || top + 1 + height >= mHeight)
                     continue;
-                if (!Spend(2 * (width + height) + 8))
+                if (!Spend(5 * (width + height) + 8))
                     return false;
                 const Framed region { x0, top + 1, width, height };
                 if (IsFramed(region, c)) {
