@@ -6,8 +6,10 @@
 // 1-pixel checkerboards), at any side up to 16384: run each under /usr/bin/time -v for the peak
 // memory (the picture's own pixels + 2 x that at most).
 //
-//   QT_QPA_PLATFORM=offscreen bench_captures [runs]
+//   QT_QPA_PLATFORM=offscreen bench_captures [runs [FOLDER]]
 //   bench_captures pattern noise|stripes|checker SIDE
+// With a FOLDER, the captures are also saved there as PNG (capture_1.png ...), for timing
+// tintscribe-cli on them.
 
 #include "block_walk.h"
 #include "canvas.h"
@@ -173,6 +175,8 @@ int main(int argc, char** argv)
     if (argc >= 4 && std::strcmp(argv[1], "pattern") == 0)
         return Patterns(argv[2], std::atoll(argv[3]));
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QString folder = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    int saved = 0;
 
     struct Case {
         const char* name;
@@ -193,8 +197,11 @@ int main(int argc, char** argv)
             shown = made.scaled(side, side, Qt::IgnoreAspectRatio,
                 c.smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
         }
+        const QImage page = Page(shown);
+        if (!folder.isEmpty())
+            page.save(QStringLiteral("%1/capture_%2.png").arg(folder).arg(++saved));
         Canvas canvas;
-        canvas.SetPicture(Page(shown));
+        canvas.SetPicture(page);
         std::string decoded;
         FoundReading found;
         const double ms = MedianMilliseconds(runs, [&] {

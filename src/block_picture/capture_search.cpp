@@ -75,15 +75,22 @@ public:
             const std::uint32_t* below = Row(y + 1);
             for (std::int64_t x = 0; x < mWidth; ++x) {
                 std::uint32_t& down = mDown[static_cast<std::size_t>(x)];
-                down = ((row[x] ^ below[x]) & 0xffffffu) == 0 ? down + 1 : 1;
+                // Without a branch, which noise would mispredict half the time.
+                const std::uint32_t same = ((row[x] ^ below[x]) & 0xffffffu) == 0 ? ~0u : 0u;
+                down = 1 + (down & same);
             }
             for (std::int64_t x0 = 1; x0 < mWidth && !search.gaveUp; ++x0) {
                 // The top-left inner corner: the pixels above, left and above-left of one colour,
-                // the corner pixel another.
-                const std::uint32_t c = Colour(row, x0 - 1);
-                if (Colour(row, x0) != c || Colour(below, x0 - 1) != c || Colour(below, x0) == c)
-                    continue;
-                if (!FromCorner(x0, y, c, search))
+                // the corner pixel another, and the frame going down far enough on the left. All
+                // told at once: in noise each alone is a coin's toss, and a branch on each is
+                // mispredicted half the time.
+                const std::uint32_t c = row[x0 - 1];
+                const bool corner = static_cast<bool>(
+                    static_cast<int>((((row[x0] ^ c) | (below[x0 - 1] ^ c)) & 0xffffffu) == 0)
+                    & static_cast<int>(((below[x0] ^ c) & 0xffffffu) != 0)
+                    & static_cast<int>(
+                        mDown[static_cast<std::size_t>(x0 - 1)] >= kSmallestSide + 1));
+                if (corner && !FromCorner(x0, y, c & 0xffffffu, search))
                     search.gaveUp = true;
             }
         }
