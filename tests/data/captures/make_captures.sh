@@ -18,6 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$cli" encode --resolution 4 --offset 3 --output "$work/r4.png" "$here/words.txt"
 "$cli" encode --resolution 1 --offset 0 --output "$work/r1.png" "$here/letters.txt"
+"$cli" encode --resolution 3 --offset 5 --output "$work/r3.png" "$here/words.txt"
 
 # capture NAME PICTURE FACTOR RENDERING
 capture() {
@@ -60,3 +61,5 @@ capture r1_x1.png r1.png 1 auto
 capture r1_x1.5.png r1.png 1.5 auto
 capture r1_x2.png r1.png 2 auto
 capture r1_x2_pixelated.png r1.png 2 pixelated
+# 33 pixels at 1.5: the edges snap to a picture of 50 x 49 pixels.
+capture r3_x1.5.png r3.png 1.5 auto
