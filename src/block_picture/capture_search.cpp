@@ -284,13 +284,21 @@ FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whol
     copy = {};
 
     std::optional<Error> reason;
+    // Regions refused for what they show (altered, say): a part of one is not read instead.
+    std::vector<capture::Framed> refused;
+    auto inRefused = [&refused](const capture::Framed& r) {
+        return std::any_of(refused.begin(), refused.end(), [&r](const capture::Framed& f) {
+            return r.x >= f.x && r.y >= f.y && r.x + r.width <= f.x + f.width
+                && r.y + r.height <= f.y + f.height;
+        });
+    };
     std::int64_t area = kMostTriedArea * width * height;
     std::size_t tried = 0;
     for (const capture::Framed& region : search.regions) {
         if (tried == kMostTried)
             break;
         const std::int64_t side = std::min(region.width, region.height);
-        if (side * side > area)
+        if (side * side > area || inRefused(region))
             continue;
         RegionSurface part(surface, region.x, region.y, side, side);
         // A header whose block side rounds to 0: not a picture's corner.
@@ -303,10 +311,13 @@ FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whol
             found.reading = Placed(std::move(found.reading), region.x, region.y, side);
             return found;
         }
-        if (!reason && side >= kSmallestTellingSide)
-            reason = found.error;
+        if (side >= kSmallestTellingSide && Telling(found.error)) {
+            refused.push_back(region);
+            if (!reason)
+                reason = found.error;
+        }
     }
-    if (reason && Telling(*reason) && whole.error != Error::Altered)
+    if (reason && whole.error != Error::Altered)
         whole.error = *reason;
     return whole;
 }

@@ -66,9 +66,10 @@ FramedSearch FramedRegions(const ConstPixelRows& pixels);
 // it as a whole found): a screen capture of a picture shown in a chat or web page, with what
 // was around it. Each framed square region is read as a picture of its own, with every check
 // of FindReading, largest first; the first that reads is taken, its grid placed in the whole
-// picture and `place` saying where it was found. When none reads, the reason the largest
-// region of 32 pixels or more a side failed stands where it tells more than the whole's (it
-// was altered, say); otherwise the whole's.
+// picture and `place` saying where it was found. A region refused for what it shows (altered,
+// say; regions of 32 pixels or more a side, smaller ones show too little) is not read through a
+// part of it. When none reads, the reason the largest such region was refused stands, unless
+// the whole was refused as altered; otherwise the whole's.
 FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whole);
 
 } // namespace tintscribe

@@ -11,6 +11,7 @@
 #include "picture_reading.h"
 #include "points_only.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <random>
@@ -117,6 +118,7 @@ private slots:
     void noBlockPictureInCapture_data();
     void noBlockPictureInCapture();
     void pictureAsMadeIsNotSearched();
+    void partOfARefusedPictureIsNotRead();
     void browserCaptures_data();
     void browserCaptures();
 };
@@ -378,6 +380,33 @@ void TestCaptures::pictureAsMadeIsNotSearched()
     QCOMPARE(found.error, Error::None);
     QVERIFY(found.reading.byRule);
     QCOMPARE(found.reading.place.side, 0);
+}
+
+// A capture whose picture is refused as altered is refused, though a part of that picture,
+// framed by one colour, would read as a picture of its own.
+void TestCaptures::partOfARefusedPictureIsNotRead()
+{
+    const QImage inner = PictureFiles::BlockPicture(Sample(200, 12), 2, 5);
+    QImage outer = QImage::fromData(
+        PictureFiles::ThroughJpeg(PictureFiles::BlockPicture(Sample(3000, 8), 4, 7), 60))
+                       .convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&outer);
+    const QPoint at(outer.width() / 2 - inner.width() / 2, outer.height() / 2 - inner.height() / 2);
+    painter.fillRect(QRect(at - QPoint(1, 1), inner.size() + QSize(2, 2)), QColor(250, 250, 250));
+    painter.drawImage(at, inner);
+    painter.end();
+    QImage capture(outer.width() + 60, outer.height() + 50, QImage::Format_RGB32);
+    capture.fill(qRgb(250, 250, 252));
+    painter.begin(&capture);
+    painter.drawImage(QPoint(27, 31), outer);
+    painter.end();
+
+    Canvas canvas;
+    canvas.SetPicture(inner);
+    QCOMPARE(FindReading(canvas).error, Error::None); // alone, it reads
+    canvas.SetPicture(capture);
+    const FoundReading found = FindReading(canvas);
+    QCOMPARE(found.error, Error::Altered);
 }
 
 void TestCaptures::browserCaptures_data()
