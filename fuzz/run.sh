@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Fuzzes the decoding path (fuzz_decode) for a while, with one fuzzing job.
 #   fuzz/run.sh DURATION [LIBFUZZER OPTION...]   DURATION in seconds, or 90s, 30m, 2h
+# FUZZ_TARGET=fuzz_capture fuzzes the search for a picture inside a capture instead, from
+# fuzz/capture_corpus (made-up pages, up to 200 x 200 pixels), gathering in $FUZZ_BUILD/
+# capture_corpus and capture_findings.
 # Builds the target with clang, AddressSanitizer and UBSan in $FUZZ_BUILD (build/fuzz), starts
 # from fuzz/corpus and tests/data, gathers new inputs in $FUZZ_BUILD/corpus (fuzz/corpus stays as
 # committed) and puts any input that crashes, leaks, runs out of memory or takes longer than a
@@ -28,10 +31,25 @@ build=${FUZZ_BUILD:-build/fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DTINTSCRIBE_SANITIZE=address,undefined -DTINTSCRIBE_FUZZ=ON \
     -DTINTSCRIBE_BUILD_TESTS=OFF -DTINTSCRIBE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_decode --parallel 2
+target=${FUZZ_TARGET:-fuzz_decode}
+case "$target" in
+fuzz_decode)
+    seeds=(fuzz/corpus tests/data)
+    work="$build/corpus"
+    findings="$build/findings"
+    ;;
+fuzz_capture)
+    seeds=(fuzz/capture_corpus)
+    work="$build/capture_corpus"
+    findings="$build/capture_findings"
+    ;;
+*)
+    echo "fuzz/run.sh: FUZZ_TARGET is fuzz_decode or fuzz_capture" >&2
+    exit 2
+    ;;
+esac
+cmake --build "$build" --target "$target" --parallel 2
 
-work="$build/corpus"
-findings="$build/findings"
 mkdir -p "$work" "$findings"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
@@ -39,6 +57,6 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # -timeout=1: an input slower than a second is a hang. Each finding stops the run; later runs
 # go on from the corpus gathered so far.
-"$build/fuzz/fuzz_decode" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=4096 \
+"$build/fuzz/$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=4096 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "${@:2}" "$work" fuzz/corpus tests/data
+    "${@:2}" "$work" "${seeds[@]}"
