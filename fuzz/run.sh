@@ -3,6 +3,9 @@
 # Fuzzes the decoding path (fuzz_decode) for a while, with one fuzzing job; FUZZ_TARGET=fuzz_age
 # fuzzes the passphrase protection's armour and header readers instead (seeds: fuzz/corpus_age).
 #   fuzz/run.sh DURATION [LIBFUZZER OPTION...]   DURATION in seconds, or 90s, 30m, 2h
+# FUZZ_TARGET=fuzz_capture fuzzes the search for a picture inside a capture instead, from
+# fuzz/capture_corpus (made-up pages, up to 200 x 200 pixels), gathering in $FUZZ_BUILD/
+# capture_corpus and capture_findings.
 # Builds the target with clang, AddressSanitizer and UBSan in $FUZZ_BUILD (build/fuzz), starts
 # from fuzz/corpus and tests/data, gathers new inputs in $FUZZ_BUILD/corpus (fuzz/corpus stays as
 # committed) and puts any input that crashes, leaks, runs out of memory or takes longer than a
@@ -30,15 +33,29 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
     -DTINTSCRIBE_SANITIZE=address,undefined -DTINTSCRIBE_FUZZ=ON \
     -DTINTSCRIBE_BUILD_TESTS=OFF -DTINTSCRIBE_BUILD_BENCH=OFF >/dev/null
 target=${FUZZ_TARGET:-fuzz_decode}
+case "$target" in
+fuzz_decode)
+    seeds=(fuzz/corpus tests/data)
+    work="$build/corpus"
+    findings="$build/findings"
+    ;;
+fuzz_capture)
+    seeds=(fuzz/capture_corpus)
+    work="$build/capture_corpus"
+    findings="$build/capture_findings"
+    ;;
+fuzz_age)
+    seeds=(fuzz/corpus_age)
+    work="$build/corpus_age"
+    findings="$build/age_findings"
+    ;;
+*)
+    echo "fuzz/run.sh: FUZZ_TARGET is fuzz_decode, fuzz_capture or fuzz_age" >&2
+    exit 2
+    ;;
+esac
 cmake --build "$build" --target "$target" --parallel 2
 
-work="$build/corpus"
-seeds=(fuzz/corpus tests/data)
-if [ "$target" = fuzz_age ]; then
-    work="$build/corpus_age"
-    seeds=(fuzz/corpus_age)
-fi
-findings="$build/findings"
 mkdir -p "$work" "$findings"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1

@@ -125,7 +125,7 @@ std::vector<std::vector<std::uint32_t>> BlendLines(Pixels& pixels, bool down)
 
 } // namespace
 
-FoundReading FindReading(const BlockSurface& surface)
+FoundReading FindReadingAsWhole(const BlockSurface& surface)
 {
     FoundReading found = ReadAsItShows(surface);
     if (found.error == Error::BlockSizeZero)

@@ -40,6 +40,13 @@ struct PictureReading {
     // saturated header does not tell the block side it was made with).
     int madeTwipsPerPixel = kTwipsPerPixel;
     double scale = 1;
+    // Where the picture was found inside the one loaded (a screen capture with what was around
+    // it): its top-left pixel and its side in pixels. A side of 0: the picture is the whole.
+    struct Place {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        std::int64_t side = 0;
+    } place;
 
     bool Rescaled() const { return !byRule && scale != 1; }
 };
@@ -67,6 +74,12 @@ struct FoundReading {
 // picture was cut.
 //
 // The search reads the picture at most a few times over.
+//
+// A picture that is no block picture itself is then looked in for one (FindReadingInCapture,
+// capture_search.h): a screen capture of a picture with what was around it.
 FoundReading FindReading(const BlockSurface& surface);
+
+// FindReading of the picture as a whole, without looking inside it.
+FoundReading FindReadingAsWhole(const BlockSurface& surface);
 
 } // namespace tintscribe

@@ -143,8 +143,8 @@ QString Decimal(double value)
     return QString::fromStdString(FormatNumber(std::round(value * 100) / 100));
 }
 
-// What info says about how the picture is read: its grid, its scale since it was made, and
-// whether it was altered.
+// What info says about how the picture is read: where it was found, its grid, its scale since it
+// was made, and whether it was altered.
 QString Findings(const PictureReading& reading)
 {
     const BlockGrid& grid = reading.grid;
@@ -163,7 +163,15 @@ QString Findings(const PictureReading& reading)
         scale = QStringLiteral("%1 x from %2 x %2")
                     .arg(Decimal(reading.scale), Decimal(made * static_cast<double>(grid.columns)));
     }
-    return QStringLiteral("grid: %1 x %2 blocks of %3 pixels\nscale: %4\naltered: %5\n")
+    // A picture found inside a larger one (a screen capture): where.
+    const PictureReading::Place& place = reading.place;
+    const QString found = place.side == 0
+        ? QString()
+        : QStringLiteral("found at: x %1, y %2, %3 x %3 pixels\n")
+              .arg(place.x)
+              .arg(place.y)
+              .arg(place.side);
+    return found + QStringLiteral("grid: %1 x %2 blocks of %3 pixels\nscale: %4\naltered: %5\n")
         .arg(grid.columns)
         .arg(grid.rows)
         .arg(pitch, scale,

@@ -2,6 +2,7 @@
 #include "../main_window/file_size_limit.h"
 #include "block_walk.h"
 #include "canvas.h"
+#include "captures.h"
 #include "file_nodes.h"
 #include "picture_files.h"
 #include "version.h"
@@ -96,6 +97,8 @@ private slots:
     void alteredPictures();
     void partlyChangedOrCut_data();
     void partlyChangedOrCut();
+    void capturedPictures_data();
+    void capturedPictures();
     void fullFileSystem_data();
     void fullFileSystem();
     void largeTextRoundTrip();
@@ -758,6 +761,67 @@ void TestCli::partlyChangedOrCut()
         QCOMPARE(line.count(QLatin1Char('\n')), 1);
         QVERIFY(result.out.isEmpty());
     }
+}
+
+void TestCli::capturedPictures_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<QString>("scale"); // what info says; empty: refused as no block picture
+    QTest::newRow("as made") << 4 << 1.0 << false << "scale: 1, as made\naltered: no\n";
+    QTest::newRow("resolution 1") << 1 << 1.0 << false << "scale: 1, as made\naltered: no\n";
+    QTest::newRow("enlarged 200 %, nearest")
+        << 4 << 2.0 << false << "scale: 2 x from 48 x 48\naltered: yes, rescaled\n";
+    QTest::newRow("enlarged 150 %, smoothed")
+        << 4 << 1.5 << true << "scale: 1.5 x from 48 x 48\naltered: yes, rescaled\n";
+    QTest::newRow("enlarged 300 %, smoothed")
+        << 3 << 3.0 << true << "scale: 3 x from 36 x 36\naltered: yes, rescaled\n";
+    QTest::newRow("no block picture") << 0 << 1.0 << false << "";
+}
+
+// A screen capture of a picture shown in a page: decode gives its bytes, and info says where
+// it was found and how it was read. A capture without one is refused in one sentence.
+void TestCli::capturedPictures()
+{
+    QFETCH(int, resolution);
+    QFETCH(double, factor);
+    QFETCH(bool, smooth);
+    QFETCH(QString, scale);
+    const QByteArray text = Sample(400);
+    const Captures::Capture capture = resolution == 0
+        ? Captures::WithoutBlockPicture(60, 2)
+        : Captures::Captured(PictureFiles::BlockPicture(text, resolution, 9), factor,
+            smooth ? Captures::Shown::Smooth : Captures::Shown::Nearest);
+    QVERIFY(capture.image.save(Path(QStringLiteral("capture.png"))));
+
+    const Result decoded = Run({ QStringLiteral("decode"), QStringLiteral("capture.png") });
+    const Result info = Run({ QStringLiteral("info"), QStringLiteral("capture.png") });
+    if (scale.isEmpty()) {
+        for (const Result& result : { decoded, info }) {
+            QCOMPARE(result.code, 1);
+            QCOMPARE(result.out, QByteArray());
+            QCOMPARE(result.err,
+                QByteArray("tintscribe-cli: capture.png is not a Tintscribe picture: it shows no "
+                           "blocks of colour\n"));
+        }
+        return;
+    }
+    QVERIFY2(decoded.code == 0, decoded.err.constData());
+    QCOMPARE(decoded.out, text);
+    QVERIFY2(info.code == 0, info.err.constData());
+    const QRect at = capture.picture;
+    const QString found = QStringLiteral("size: %1 x %2\nfound at: x %3, y %4, %5 x %5 pixels\n")
+                              .arg(capture.image.width())
+                              .arg(capture.image.height())
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(at.width());
+    const QString out = QString::fromUtf8(info.out);
+    QVERIFY2(out.startsWith(
+                 QStringLiteral("resolution: %1\noffset: 9\nbytes: 400\n").arg(resolution) + found),
+        qPrintable(out));
+    QVERIFY2(out.endsWith(scale), qPrintable(out));
 }
 
 void TestCli::fullFileSystem_data()

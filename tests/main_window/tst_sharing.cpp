@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "../dialogs/dialogdriver.h"
+#include "captures.h"
 #include "frmmain.h"
 #include "frmpreview.h"
 #include "inputbox.h"
 #include "picture_files.h"
 #include "window_driver.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ private slots:
     void inputMenuOffersPastePicture();
     void pastedPictureFailsAsLoadDoes_data();
     void pastedPictureFailsAsLoadDoes();
+    void pastedScreenshotDecodes();
     void saveWritesTheFormatOfTheName_data();
     void saveWritesTheFormatOfTheName();
     void folderRememberedAcrossRestart_data();
@@ -317,6 +320,31 @@ void TestSharing::pastedPictureFailsAsLoadDoes()
     QCOMPARE(answers.texts.last(), expected);
     VerifyOtherState();
     QVERIFY(!mWindow->cmdSave->isEnabled());
+    VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
+}
+
+// A screenshot of a picture shown in a chat, pasted: the picture in it is found and decoded, as
+// from a file.
+void TestSharing::pastedScreenshotDecodes()
+{
+    const QString text = QStringLiteral("Seen in a chat bubble, enlarged and smoothed.");
+    const Captures::Capture capture = Captures::Captured(
+        PictureFiles::BlockPicture(text.toUtf8(), 4, 21), 1.5, Captures::Shown::Smooth);
+    MessageBoxAnswerer unexpected;
+    SetOtherState();
+    // As a screenshot tool offers it.
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && capture.image.save(&buffer, "PNG"));
+    OfferOnClipboard(QStringLiteral("image/png"), png);
+    QSignalSpy finished(mWindow, &frmMain::RunFinished);
+    PressPaste();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
+    QCOMPARE(mWindow->InputText(), text);
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("21"));
+    QVERIFY(mWindow->Preview()->isVisible());
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 
