@@ -96,6 +96,7 @@ enum class Expect {
     Exact, // found where it lies and read back exactly
     Refused, // an error
     NotOtherBytes, // read back exactly, or refused: never other bytes with success
+    ShownAtScale, // refused as 1-pixel blocks blended by a display scale
 };
 
 } // namespace
@@ -294,6 +295,9 @@ void TestCaptures::captureReadsOrIsRefused_data()
                         || (shown == Shown::Smooth && shownSide >= 3.5)
                         || (shown == Shown::Nearest && resolution >= 3))
                         expect = Expect::Exact;
+                    // 1-pixel blocks smoothed at a scale between 1 and 3: every pixel a blend.
+                    if (resolution == 1 && shown == Shown::Smooth && scale > 1 && scale < 3)
+                        expect = Expect::ShownAtScale;
                     const QString name = QStringLiteral("r %1, x %2, %3, %4")
                                              .arg(resolution)
                                              .arg(scale)
@@ -329,6 +333,10 @@ void TestCaptures::captureReadsOrIsRefused()
         QVERIFY(found.error != Error::None || found.reading.count == 0);
         return;
     }
+    if (expect == Expect::ShownAtScale) {
+        QCOMPARE(found.error, Error::ShownAtScale);
+        return;
+    }
     if (found.error != Error::None || found.reading.count == 0) {
         qInfo("refused: %s", ErrorMessage(found.error).data());
         QVERIFY2(expect == Expect::NotOtherBytes,
@@ -336,10 +344,6 @@ void TestCaptures::captureReadsOrIsRefused()
         return;
     }
     const PictureReading& reading = found.reading;
-    // Smoothed 1-pixel blocks are blends of their neighbours, not yet told from blocks: they
-    // read as other bytes, as the same picture cut exactly does.
-    if (resolution == 1 && shown == Shown::Smooth && scale > 1 && scale < 3)
-        QEXPECT_FAIL("", "blends of smoothed 1-pixel blocks are not recognised yet", Abort);
     QCOMPARE(Decoded(canvas, reading, false), text);
     QCOMPARE(Decoded(PointsOnly(canvas), reading, true), text);
     QCOMPARE(reading.count, text.size());
@@ -413,7 +417,7 @@ void TestCaptures::browserCaptures_data()
 {
     QTest::addColumn<QString>("capture");
     QTest::addColumn<QString>("textFile");
-    QTest::addColumn<bool>("exact"); // read exactly; otherwise read exactly or refused
+    QTest::addColumn<QString>("expect"); // "exact", or "shown-at-scale": refused as such
     QFile table(QStringLiteral(TINTSCRIBE_CAPTURES "/captures.tsv"));
     QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
     int rows = 0;
@@ -424,7 +428,7 @@ void TestCaptures::browserCaptures_data()
         const QStringList fields = line.split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 3);
         QTest::newRow(qPrintable(fields[0]))
-            << fields[0] << fields[1] << (fields[2] == QLatin1String("exact"));
+            << fields[0] << fields[1] << fields[2];
         ++rows;
     }
     QVERIFY(rows > 0);
@@ -436,7 +440,7 @@ void TestCaptures::browserCaptures()
 {
     QFETCH(QString, capture);
     QFETCH(QString, textFile);
-    QFETCH(bool, exact);
+    QFETCH(QString, expect);
     QFile file(QStringLiteral(TINTSCRIBE_CAPTURES "/") + capture);
     QFile textIn(QStringLiteral(TINTSCRIBE_CAPTURES "/") + textFile);
     QVERIFY(file.open(QIODevice::ReadOnly) && textIn.open(QIODevice::ReadOnly));
@@ -444,12 +448,13 @@ void TestCaptures::browserCaptures()
     Canvas canvas;
     QCOMPARE(canvas.SetPictureFromData(file.readAll()), Error::None);
     const FoundReading found = FindReading(canvas);
-    if (!exact && (found.error != Error::None || found.reading.count == 0))
+    if (expect == QLatin1String("shown-at-scale")) {
+        QCOMPARE(found.error, Error::ShownAtScale);
         return;
+    }
+    QCOMPARE(expect, QStringLiteral("exact"));
     QCOMPARE(found.error, Error::None);
     QVERIFY(found.reading.place.side > 0);
-    if (!exact)
-        QEXPECT_FAIL("", "blends of smoothed 1-pixel blocks are not recognised yet", Abort);
     QCOMPARE(Decoded(canvas, found.reading, false), text);
     QCOMPARE(Decoded(PointsOnly(canvas), found.reading, true), text);
 }
