@@ -30,7 +30,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ frmMain::frmMain(QWidget* parent)
     setFixedSize(Twips::ToPixels(3744, 6504, this));
     BuildControls();
     mLaidOutWidth = width();
+    mLaidOutHeight = height();
     mLabelsWidth = WidestLabelWidth();
     FitWidth();
     passphrase = new PassphraseSupport(*this);
@@ -213,6 +216,7 @@ void frmMain::Form_Load(const QString& commandLine)
     setCursor(Qt::WaitCursor);
     mDialog = std::make_unique<CommonDialog>();
     txtInput_Change();
+    FitHeight();
     // Open centred on the screen; on a screen too small for the window, its title bar (the
     // top left) stays on it, so that it can be grabbed and closed.
     if (const QScreen* screen = this->screen()) {
@@ -354,6 +358,38 @@ void frmMain::FitWidth()
              txtInput, txtResolution, txtOffset, cmdGenerate, cmdStop, cmdSave, cmdLoad })
         control->resize(control->width() + extra, control->height());
     setFixedWidth(needed);
+}
+
+void frmMain::FitHeight()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || mLaidOutHeight == 0)
+        return;
+    // Before the window is shown its frame is not known: the style's title bar and borders
+    // stand in for the window manager's.
+    int frame = frameGeometry().height() - height();
+    if (frame <= 0) {
+        frame = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this)
+            + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    }
+    const int room = screen->availableGeometry().height() - frame;
+    // The box keeps three lines of text and its scroll bar.
+    const int laidOutBox = txtInput->height() + mHeightGivenUp;
+    const int smallest = 3 * txtInput->fontMetrics().lineSpacing()
+        + txtInput->horizontalScrollBar()->sizeHint().height() + 2 * txtInput->frameWidth() + 8;
+    const int givenUp
+        = std::clamp(mLaidOutHeight - room, 0, std::max(laidOutBox - smallest, 0));
+    const int change = givenUp - mHeightGivenUp;
+    if (change == 0)
+        return;
+    const int below = txtInput->geometry().bottom();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != txtInput && control->y() > below)
+            control->move(control->x(), control->y() - change);
+    }
+    txtInput->resize(txtInput->width(), txtInput->height() - change);
+    setFixedHeight(height() - change);
+    mHeightGivenUp = givenUp;
 }
 
 namespace {

@@ -133,6 +133,9 @@ private:
     // The window and its full-width controls as wide as the labels need, never narrower than
     // the laid-out twips.
     void FitWidth();
+    // On a screen too low for the window, the input box gives up height (down to a few lines)
+    // and the controls below it move up, so that every button stays on the screen.
+    void FitHeight();
     int WidestLabelWidth() const;
     void UpdateSizeLabel();
     void UpdateLengthLabel();
@@ -165,6 +168,9 @@ private:
     // show needs.
     int mLaidOutWidth = 0;
     int mLabelsWidth = 0;
+    // The inner height as laid out in twips, and how much of it the input box has given up.
+    int mLaidOutHeight = 0;
+    int mHeightGivenUp = 0;
     // The preview beside us, the minimize during a run and the way back in front.
     WindowPlacement* mPlacement = nullptr;
     bool mBusy = false;

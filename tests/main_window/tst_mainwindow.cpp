@@ -507,6 +507,12 @@ void TestMainWindow::labelsNeverCut()
         QVERIFY2(label->geometry().right() < w.width(), qPrintable(label->objectName()));
     }
     const int extra = w.width() - laidOut;
+    // On a screen lower than the window (the offscreen screen at scale 2), the input box gives
+    // up height and the controls below it move up by as much; elsewhere nothing moves.
+    const int givenUp = Twips::ToPixelsY(2652, &w) - w.txtInput->height();
+    QVERIFY(givenUp >= 0);
+    if (w.screen()->availableGeometry().height() >= Twips::ToPixelsY(6504, &w) + 60)
+        QCOMPARE(givenUp, 0);
     struct Place {
         QWidget* control;
         int top, width, height; // twips
@@ -521,13 +527,15 @@ void TestMainWindow::labelsNeverCut()
         { w.cmdLoad, 6000, 3732, 492 },
     };
     for (const Place& p : places) {
-        const QRect expected(Twips::ToPixels(QPointF(0, p.top), &w),
-            QSize(Twips::ToPixelsX(p.width, &w) + extra, Twips::ToPixelsY(p.height, &w)));
+        const bool box = p.control == w.txtInput;
+        const QRect expected(Twips::ToPixels(QPointF(0, p.top), &w) - QPoint(0, box ? 0 : givenUp),
+            QSize(Twips::ToPixelsX(p.width, &w) + extra,
+                Twips::ToPixelsY(p.height, &w) - (box ? givenUp : 0)));
         QCOMPARE(p.control->geometry(), expected);
     }
     for (QLabel* label : { w.Label1, w.Label2, w.lblSize, w.lblLength })
         QCOMPARE(label->x(), 0);
-    QCOMPARE(w.height(), Twips::ToPixelsY(6504, &w));
+    QCOMPARE(w.height(), Twips::ToPixelsY(6504, &w) - givenUp);
 
     // The window is at least as wide as the largest picture's label needs, always.
     QVERIFY(w.width() >= widestLargest);

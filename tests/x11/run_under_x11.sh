@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a test executable on a real X server (Xvfb) under a window manager:
-#   run_under_x11.sh openbox|late|none [--late-wm PATH] [--dpi N] -- TEST [ARGS...]
+#   run_under_x11.sh openbox|late|none [--late-wm PATH] [--dpi N] [--screen WxH] -- TEST [ARGS...]
 # Extra environment (QT_SCALE_FACTOR, ...) passes through to the test.
 # "late" is tests/x11/late_wm, which carries out minimize requests late. Exits 77 (skipped) when
 # Xvfb or the window manager is not installed.
 set -u
 wm=$1
 shift
-late_wm="" dpi=96
+late_wm="" dpi=96 screen=1600x1200
 while [ "$1" != "--" ]; do
     case $1 in
     --late-wm) late_wm=$2; shift 2 ;;
     --dpi) dpi=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -39,7 +40,7 @@ trap cleanup EXIT
 # Xvfb picks a free display and writes its number once it accepts connections. It keeps running
 # as it is when its last client leaves (-noreset): the probes below come and go.
 exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -dpi "$dpi" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 "${screen}x24" -dpi "$dpi" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
 for _ in $(seq 100); do

@@ -33,6 +33,7 @@ private slots:
     void minimizedDuringTheRun();
     void keptShownOnWayland();
     void saveAndLoad();
+    void mainWindowWithinTheScreen();
     void previewWithinTheScreen_data();
     void previewWithinTheScreen();
 
@@ -247,6 +248,29 @@ void TestDesktop::saveAndLoad()
     QCOMPARE(w.InputText(), text);
     QCOMPARE(w.txtResolution->text(), QStringLiteral("4"));
     VerifyInFront(w);
+}
+
+// The window opens within the screen's available area with every button on it, also on a screen
+// lower than the window as laid out (the input box gives up height then).
+void TestDesktop::mainWindowWithinTheScreen()
+{
+    QVERIFY(OpenWindow());
+    frmMain& w = *mWindow;
+    QTest::qWait(300); // framed and placed
+    const QRect area = w.screen()->availableGeometry();
+    const QRect frame = w.frameGeometry();
+    const QString where = QStringLiteral("window %1,%2 %3x%4 in %5x%6")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(area.width())
+                              .arg(area.height());
+    const QRect load(w.cmdLoad->mapToGlobal(QPoint(0, 0)), w.cmdLoad->size());
+    QVERIFY2(area.contains(load), qPrintable(where));
+    if (HasWindowManager())
+        QVERIFY2(area.contains(frame), qPrintable(where));
+    QVERIFY(w.txtInput->height() >= 3 * w.txtInput->fontMetrics().lineSpacing());
 }
 
 void TestDesktop::previewWithinTheScreen_data()
