@@ -16,10 +16,6 @@
 #include <thread>
 #include <tuple>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 using namespace tintscribe;
 using namespace FileNodes;
 
@@ -768,20 +764,14 @@ void TestCanvas::fifoWaitsGiveUpWhenCancelled()
     QFile::remove(path);
     QVERIFY(MakeFifo(path));
     const auto remove = qScopeGuard([&path] { QFile::remove(path); });
-    int held = -1;
+    std::optional<StalledWriter> stalled;
     if (writer) {
-        // Both ends: half a picture waits in the FIFO, and the writing end stays open.
-        held = open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(held >= 0);
-        const QByteArray half
-            = PictureFiles::Bitmap(PictureFiles::BlockPicture(QByteArray(3000, 'h'), 2, 0))
-                  .left(4096);
-        QCOMPARE(write(held, half.constData(), half.size()), ssize_t(half.size()));
+        // Half a picture waits in the FIFO, and the writing end stays open.
+        stalled.emplace(path,
+            PictureFiles::Bitmap(PictureFiles::BlockPicture(QByteArray(3000, 'h'), 2, 0))
+                .left(4096));
+        QVERIFY(stalled->IsOpen());
     }
-    const auto closeHeld = qScopeGuard([held] {
-        if (held >= 0)
-            close(held);
-    });
 
     CancelSignal cancel;
     if (before)
@@ -790,9 +780,8 @@ void TestCanvas::fifoWaitsGiveUpWhenCancelled()
     // after the reading began.
     std::thread raiser;
     if (!before) {
-        raiser = std::thread([&cancel, held] {
-            int unread = 1;
-            while (held >= 0 && ioctl(held, FIONREAD, &unread) == 0 && unread > 0)
+        raiser = std::thread([&cancel, &stalled] {
+            while (stalled && stalled->Unread() > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             cancel.Raise();

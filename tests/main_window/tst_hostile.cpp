@@ -287,12 +287,16 @@ void TestHostile::stopPressedManyTimesAsksOncePerPress()
 {
     QFETCH(bool, decoding);
     MessageBoxAnswerer watcher(QMessageBox::No);
+    // Passes of events while the run works with STOP! shown and no press waiting for its
+    // answer. A decoding shows STOP! only once the picture is read, however long that takes; from
+    // then on every block is a pass, so the run outlasts the presses however slow the machine.
     int passes = 0;
     int presses = 0;
     watcher.onPoll = [&] {
-        ++passes;
-        if (!mWindow->cmdStop->isVisible() || QApplication::activeModalWidget())
+        if (!mWindow->cmdStop->isVisible() || QApplication::activeModalWidget()
+            || mWindow->mStopRequested)
             return;
+        ++passes;
         if (passes == 3) {
             for (int i = 0; i < 5; ++i)
                 mWindow->cmdStop->click();

@@ -17,10 +17,6 @@
 
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 using namespace tintscribe;
 
 class TestRuns : public QObject {
@@ -710,27 +706,18 @@ void TestRuns::abandonedWhileAFifoKeepsThePicture()
     const QString fifo = mDir.filePath(QStringLiteral("kept.bmp"));
     QFile::remove(fifo);
     QVERIFY(FileNodes::MakeFifo(fifo));
-    // Both ends at once: the half picture waits in the FIFO, and the writing end stays open.
-    int held = -1;
+    // The half picture waits in the FIFO, and the writing end stays open.
+    std::optional<FileNodes::StalledWriter> stalled;
     if (writer) {
-        held = open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(held >= 0);
         const QString written
             = WritePicture(MakePicture(QByteArray(3000, 'h'), 2, 0), QStringLiteral("half.bmp"));
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray half = file.readAll().left(4096);
-        QCOMPARE(write(held, half.constData(), half.size()), ssize_t(half.size()));
+        stalled.emplace(fifo, file.readAll().left(4096));
+        QVERIFY(stalled->IsOpen());
     }
-    const auto closeHeld = qScopeGuard([held] {
-        if (held >= 0)
-            ::close(held);
-    });
     // What the worker has not read yet of the half picture.
-    auto unread = [held] {
-        int bytes = 0;
-        return held < 0 || ioctl(held, FIONREAD, &bytes) != 0 ? 0 : bytes;
-    };
+    auto unread = [&stalled] { return stalled ? stalled->Unread() : 0; };
 
     std::unique_ptr<frmMain> fresh;
     frmMain* w = mWindow;

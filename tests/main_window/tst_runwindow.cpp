@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QImageWriter>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,10 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using tintscribe::Error;
 
@@ -402,27 +397,19 @@ void TestRunWindow::waitOnAFifoAbandoned()
     const QString fifo = mDir.filePath(QStringLiteral("waiting.bmp"));
     QFile::remove(fifo);
     QVERIFY(FileNodes::MakeFifo(fifo));
-    int held = -1;
+    std::optional<FileNodes::StalledWriter> stalled;
     if (writer) {
-        held = open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(held >= 0);
-        const QByteArray half
-            = PictureFiles::Bitmap(PictureFiles::BlockPicture(QByteArray(3000, 'h'), 2, 0))
-                  .left(4096);
-        QCOMPARE(write(held, half.constData(), half.size()), ssize_t(half.size()));
+        stalled.emplace(fifo,
+            PictureFiles::Bitmap(PictureFiles::BlockPicture(QByteArray(3000, 'h'), 2, 0))
+                .left(4096));
+        QVERIFY(stalled->IsOpen());
     }
-    const auto closeHeld = qScopeGuard([held] {
-        if (held >= 0)
-            close(held);
-    });
 
     ScriptedWindow window;
     // The script acts once the worker has taken what the FIFO holds, a few passes on.
     int from = 0;
     window.onPass = [&] {
-        int unread = 0;
-        if (from == 0 && window.passes >= 3
-            && (held < 0 || (ioctl(held, FIONREAD, &unread) == 0 && unread == 0))) {
+        if (from == 0 && window.passes >= 3 && (!stalled || stalled->Unread() == 0)) {
             from = window.passes;
             if (how == QLatin1String("closed"))
                 window.closeAtPass = from;
