@@ -60,6 +60,59 @@ AxisSamples Samples(std::int64_t blocks, double pitch, double shift, std::int64_
     return samples;
 }
 
+std::optional<AxisSamples> MiddleSamples(
+    std::int64_t blocks, double pitch, double shift, std::int64_t length)
+{
+    AxisSamples samples;
+    samples.first.resize(static_cast<std::size_t>(blocks));
+    for (std::int64_t i = 0; i < blocks; ++i) {
+        const double from = static_cast<double>(i) * pitch + shift;
+        const double to = from + pitch;
+        const auto x = static_cast<std::int64_t>(std::floor(from + pitch / 2));
+        const double middle = static_cast<double>(x) + 0.5;
+        if (x < 0 || x >= length || middle - from < 1 - 1e-9 || to - middle < 1 - 1e-9)
+            return std::nullopt;
+        samples.first[static_cast<std::size_t>(i)] = x;
+    }
+    samples.second = samples.first;
+    return samples;
+}
+
+bool NeighboursBlend(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, bool alongDown, std::int64_t last, bool& blended)
+{
+    // What a smoothing's rounding may add to a blend, in channel levels.
+    constexpr int kRounding = 2;
+    const std::int64_t length = alongDown ? pixels.Height() : pixels.Width();
+    const std::vector<std::int64_t>& along = alongDown ? down.first : across.first;
+    for (std::int64_t q = 0; q <= last; ++q) {
+        const std::int64_t c = q % n, j = q / n;
+        const std::int64_t x = across.first[static_cast<std::size_t>(c)];
+        const std::int64_t y = down.first[static_cast<std::size_t>(j)];
+        const std::int64_t i = alongDown ? j : c;
+        const std::uint32_t colour = pixels.At(x, y);
+        for (const std::int64_t step : { -1, 1 }) {
+            const std::int64_t next = i + step;
+            const std::int64_t beside = along[static_cast<std::size_t>(i)] + step;
+            if (next < 0 || next >= n || beside < 0 || beside >= length)
+                continue;
+            const std::int64_t nextAt = along[static_cast<std::size_t>(next)];
+            const std::uint32_t other = alongDown ? pixels.At(x, nextAt) : pixels.At(nextAt, y);
+            const std::uint32_t mixed = alongDown ? pixels.At(x, beside) : pixels.At(beside, y);
+            for (const int shiftBy : { 16, 8, 0 }) {
+                const int a = static_cast<int>((colour >> shiftBy) & 255);
+                const int b = static_cast<int>((other >> shiftBy) & 255);
+                const int m = static_cast<int>((mixed >> shiftBy) & 255);
+                if (m < std::min(a, b) - kRounding || m > std::max(a, b) + kRounding)
+                    return false;
+                if (std::abs(m - a) > kRounding && std::abs(m - b) > kRounding)
+                    blended = true;
+            }
+        }
+    }
+    return true;
+}
+
 Verdict CheckGrid(Pixels& pixels, std::int64_t n, const AxisSamples& across,
     const AxisSamples& down, std::uint32_t corner, std::int64_t budget)
 {
@@ -304,6 +357,57 @@ std::variant<PictureReading, GridSearch> SearchGrid(
             break;
         }
     }
+    // Blocks shown 3 to 4 pixels wide with smoothing may keep their colour at their middle
+    // pixel alone, which leaves no flat stretch to find their edges by. Where no grid passed,
+    // every block count that gives such blocks is tried, each block read at its middle pixel,
+    // with the block edges on whole pixels or half-way (where a resampler may put them). A count
+    // passes where the pixels beside every middle are blends of it and the next block's (some
+    // of them of neither colour: a picture smoothed, not one as made), and its reading passes as
+    // any other, with an end marker where its text ends and the fill after it. Where neighbouring
+    // blocks differ little, a middle read one pixel off, itself a blend, may pass too: the
+    // reading is taken only where every count and placing that passes reads the same.
+    if (passed.empty()) {
+        std::vector<Found> middles;
+        for (std::int64_t n = (width + 3) / 4; n >= 2 && 3 * n <= width; ++n) {
+            const double pitch = static_cast<double>(width) / static_cast<double>(n);
+            for (const auto& [shiftX, shiftY] : { std::pair { 0.0, 0.0 }, std::pair { 0.5, 0.5 },
+                     std::pair { 0.0, 0.5 }, std::pair { 0.5, 0.0 } }) {
+                std::optional<AxisSamples> across = MiddleSamples(n, pitch, shiftX, width);
+                std::optional<AxisSamples> down = MiddleSamples(n, pitch, shiftY, height);
+                if (!across || !down)
+                    continue;
+                // The first row of blocks first, where most counts fail; a picture whose first
+                // row of blocks is of one colour shows nothing to tell its grid by.
+                bool blended = false, differ = false;
+                for (std::int64_t c = 1; c < n && !differ; ++c)
+                    differ = pixels.At(across->first[static_cast<std::size_t>(c)], down->first[0])
+                        != corner;
+                if (!differ || !NeighboursBlend(pixels, n, *across, *down, false, n - 1, blended)
+                    || !NeighboursBlend(pixels, n, *across, *down, true, n - 1, blended))
+                    continue;
+                const Verdict verdict = CheckGrid(pixels, n, *across, *down, corner, budget);
+                if (pixels.Reads() > budget)
+                    return GridSearch::TooCostly;
+                blended = false;
+                if (!verdict.passes
+                    || !NeighboursBlend(pixels, n, *across, *down, false, n * n - 1, blended)
+                    || !NeighboursBlend(pixels, n, *across, *down, true, n * n - 1, blended)
+                    || !blended)
+                    continue;
+                middles.push_back(
+                    { n, verdict, std::move(*across), std::move(*down), shiftX, shiftY });
+            }
+            if (pixels.Reads() > budget)
+                return GridSearch::TooCostly;
+        }
+        for (const Found& f : middles) {
+            if (f.verdict.count != middles.front().verdict.count
+                || f.verdict.digest != middles.front().verdict.digest)
+                return GridSearch::Ambiguous;
+        }
+        if (!middles.empty())
+            passed.push_back(std::move(middles.front()));
+    }
     // A grid of blocks narrower than two pixels is read at one pixel a block, which leaves the
     // pixels between unchecked. Where readings differ, such a grid stays a reading only if every
     // pixel is of the colour of a block it lies in, as after an enlargement by nearest
@@ -319,8 +423,8 @@ std::variant<PictureReading, GridSearch> SearchGrid(
     // enlarged by nearest neighbour to look exactly alike (a text of one repeated byte, some
     // lengths of it) is far less likely than the picture itself.
     if (onePixelBlocks && passed.size() > 1
-        && std::any_of(passed.begin(), passed.end(),
-            [width](const Found& f) { return f.blocks == width; }))
+        && std::any_of(
+            passed.begin(), passed.end(), [width](const Found& f) { return f.blocks == width; }))
         std::erase_if(passed, [width](const Found& f) { return f.blocks != width; });
     std::optional<Found> found;
     for (Found& f : passed) {
