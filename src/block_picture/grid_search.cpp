@@ -29,6 +29,14 @@ constexpr std::int64_t kFewestRhythmBlocks = 4;
 constexpr std::int64_t kSmallestRhythmSide = 32;
 constexpr double kBlockRhythm = 0.35;
 constexpr double kGoldenRatio = 0.6180339887498949;
+// Whether a picture whose header says 1-pixel blocks shows whole blocks of 2 to this many pixels
+// is told from pictures of 12 pixels a side or more: their colour changes fall on such blocks'
+// edges with a strength of 0.3 or more, across and down, in the pictures of 2 to 4-pixel blocks
+// the tests put through JPEG, and of 0.16 or less in pictures as made of 1-pixel blocks whose
+// neighbouring pixels nearly all differ.
+constexpr std::int64_t kWholeBlocksOfMore = 8;
+constexpr std::int64_t kSmallestWholeBlocksSide = 12;
+constexpr double kWholeBlocksRhythm = 0.3;
 
 } // namespace
 
@@ -537,46 +545,89 @@ std::vector<double> BlockRhythm(
     return strength;
 }
 
+namespace {
+
+// How strongly the colour changes along 128 lines across (or down) the picture fall on the
+// edges of n equal blocks, for each n that `wanted` holds (all when it is empty); and how many
+// of the neighbouring pixels along those lines differ, in `changed` of `pairs`.
+std::vector<double> RhythmAlong(Pixels& pixels, bool down, std::int64_t most,
+    const std::vector<bool>& wanted, std::int64_t* changed = nullptr, std::int64_t* pairs = nullptr)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    auto difference = [](std::uint32_t a, std::uint32_t b) {
+        return std::max({ std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+            std::abs(BlueOf(a) - BlueOf(b)) });
+    };
+    const std::int64_t length = down ? height : width, across = down ? width : height;
+    const std::int64_t lines = std::min(kRhythmLines, across);
+    std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
+    for (std::int64_t i = 0; i < lines; ++i) {
+        // Lines at uneven distances: the steps of a diagonal pattern, which move along
+        // from line to line, do not add up as a grid's edges do.
+        const double spread = std::fmod((static_cast<double>(i) + 0.5) * kGoldenRatio, 1.0);
+        const auto at
+            = std::min(static_cast<std::int64_t>(spread * static_cast<double>(across)), across - 1);
+        std::uint32_t previous = down ? pixels.At(at, 0) : pixels.At(0, at);
+        for (std::int64_t x = 1; x < length; ++x) {
+            const std::uint32_t colour = down ? pixels.At(at, x) : pixels.At(x, at);
+            const int change = difference(previous, colour);
+            changes[static_cast<std::size_t>(x)] += change;
+            if (changed)
+                *changed += change != 0;
+            if (pairs)
+                ++*pairs;
+            previous = colour;
+        }
+    }
+    return BlockRhythm(changes, most, wanted);
+}
+
+} // namespace
+
 bool ShowsBlockGrid(Pixels& pixels)
 {
     const std::int64_t width = pixels.Width(), height = pixels.Height();
     if (std::min(width, height) < kSmallestRhythmSide)
         return true;
-    auto difference = [](std::uint32_t a, std::uint32_t b) {
-        return std::max({ std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-            std::abs(BlueOf(a) - BlueOf(b)) });
-    };
     const std::int64_t most = std::min(width, height) / 2;
-    auto rhythm = [&](bool down, const std::vector<bool>& wanted) {
-        const std::int64_t length = down ? height : width, across = down ? width : height;
-        const std::int64_t lines = std::min(kRhythmLines, across);
-        std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
-        for (std::int64_t i = 0; i < lines; ++i) {
-            // Lines at uneven distances: the steps of a diagonal pattern, which move along
-            // from line to line, do not add up as a grid's edges do.
-            const double spread = std::fmod((static_cast<double>(i) + 0.5) * kGoldenRatio, 1.0);
-            const auto at = std::min(
-                static_cast<std::int64_t>(spread * static_cast<double>(across)), across - 1);
-            std::uint32_t previous = down ? pixels.At(at, 0) : pixels.At(0, at);
-            for (std::int64_t x = 1; x < length; ++x) {
-                const std::uint32_t colour = down ? pixels.At(at, x) : pixels.At(x, at);
-                changes[static_cast<std::size_t>(x)] += difference(previous, colour);
-                previous = colour;
-            }
-        }
-        return BlockRhythm(changes, most, wanted);
-    };
     // Down the picture, only the block counts that show across it.
-    const std::vector<double> across = rhythm(false, {});
+    const std::vector<double> across = RhythmAlong(pixels, false, most, {});
     std::vector<bool> shown(across.size(), false);
     bool any = false;
     for (std::size_t n = 0; n < across.size(); ++n)
         any = (shown[n] = across[n] >= kBlockRhythm) || any;
     if (!any)
         return false;
-    const std::vector<double> down = rhythm(true, shown);
+    const std::vector<double> down = RhythmAlong(pixels, true, most, shown);
     for (std::size_t n = 0; n < across.size(); ++n) {
         if (shown[n] && down[n] >= kBlockRhythm)
+            return true;
+    }
+    return false;
+}
+
+bool ShowsWholeBlocksOfMore(Pixels& pixels)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    if (width != height || width < kSmallestWholeBlocksSide)
+        return false;
+    const std::int64_t most = width / 2;
+    std::vector<bool> wanted(static_cast<std::size_t>(most + 1), false);
+    bool any = false;
+    for (std::int64_t side = 2; side <= kWholeBlocksOfMore; ++side) {
+        if (width % side == 0 && width / side >= kFewestRhythmBlocks)
+            any = wanted[static_cast<std::size_t>(width / side)] = true;
+    }
+    if (!any)
+        return false;
+    std::int64_t changed = 0, pairs = 0;
+    const std::vector<double> across = RhythmAlong(pixels, false, most, wanted, &changed, &pairs);
+    const std::vector<double> down = RhythmAlong(pixels, true, most, wanted, &changed, &pairs);
+    // Nearly every pixel differs from its neighbours, as a lossy format leaves them.
+    if (4 * changed < 3 * pairs)
+        return false;
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        if (wanted[n] && across[n] >= kWholeBlocksRhythm && down[n] >= kWholeBlocksRhythm)
             return true;
     }
     return false;

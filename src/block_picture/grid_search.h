@@ -111,4 +111,11 @@ std::vector<double> BlockRhythm(
 // screenshot has none. A picture too small to tell counts as one.
 bool ShowsBlockGrid(Pixels& pixels);
 
+// Whether a square picture, nearly every pixel of it differing from its neighbours, shows a
+// grid of whole blocks of 2 to 8 pixels by the rhythm of its colour changes across and down: a
+// picture made with such blocks whose header a lossy format (JPEG) changed to say 1-pixel
+// blocks, and whose pixels, read one by one, give other bytes. A picture as made of 1-pixel
+// blocks lays its text along rows, which may repeat along one axis but show no grid along both.
+bool ShowsWholeBlocksOfMore(Pixels& pixels);
+
 } // namespace tintscribe::reading

@@ -156,6 +156,8 @@ private slots:
     void readOrRefuse();
     void middlePixelsReadOrRefuse_data();
     void middlePixelsReadOrRefuse();
+    void recompressedHeaderOfOnePixel_data();
+    void recompressedHeaderOfOnePixel();
 };
 void TestScaled::blendsRecognised_data()
 {
@@ -473,6 +475,51 @@ void TestScaled::middlePixelsReadOrRefuse()
     }
     QVERIFY2(refused.size() * 2 <= tried,
         qPrintable(QStringLiteral("refused at %1 of %2 lengths").arg(refused.size()).arg(tried)));
+}
+
+void TestScaled::recompressedHeaderOfOnePixel_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("r 2, JPEG 75") << 2 << 75;
+    QTest::newRow("r 2, JPEG 90") << 2 << 90;
+    QTest::newRow("r 3, JPEG 90") << 3 << 90;
+    QTest::newRow("r 4, JPEG 75") << 4 << 75;
+    QTest::newRow("r 4, JPEG 90") << 4 << 90;
+}
+
+// Pictures of blocks of 2 pixels or more through JPEG (its colours subsampled), saved back:
+// the header may come to say 1-pixel blocks, and the pixels read one by one give other bytes.
+// Every length from 24 pixels a side is read exactly or refused as altered.
+void TestScaled::recompressedHeaderOfOnePixel()
+{
+    QFETCH(int, resolution);
+    QFETCH(int, quality);
+    const QByteArray words = Words(3000, 12);
+    int onePixel = 0;
+    for (int length = 1; length <= words.size(); length += length < 400 ? 1 : 23) {
+        const QByteArray text = words.left(length);
+        const QImage made = PictureFiles::BlockPicture(text, resolution, 9);
+        if (made.width() < 24)
+            continue;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(quality);
+        QVERIFY(writer.write(made));
+        QImage back;
+        QVERIFY(back.loadFromData(jpeg, "jpg"));
+        Canvas canvas;
+        canvas.SetPicture(back.convertToFormat(QImage::Format_RGB32));
+        onePixel += ReadHeader(canvas).resolution == 1;
+        const FoundReading found = FindReading(canvas);
+        if (found.error == Error::None)
+            QVERIFY2(Decoded(canvas, found.reading) == text,
+                qPrintable(QStringLiteral("%1 bytes read as other bytes").arg(length)));
+    }
+    if (resolution == 2)
+        QVERIFY(onePixel > 0); // the case looked at is there
 }
 
 QTEST_MAIN(TestScaled)
