@@ -29,6 +29,14 @@ constexpr std::int64_t kFewestRhythmBlocks = 4;
 constexpr std::int64_t kSmallestRhythmSide = 32;
 constexpr double kBlockRhythm = 0.35;
 constexpr double kGoldenRatio = 0.6180339887498949;
+// Whether a picture whose header says 1-pixel blocks shows whole blocks of 2 to this many pixels
+// is told from pictures of 12 pixels a side or more: their colour changes fall on such blocks'
+// edges with a strength of 0.3 or more, across and down, in the pictures of 2 to 4-pixel blocks
+// the tests put through JPEG, and of 0.16 or less in pictures as made of 1-pixel blocks whose
+// neighbouring pixels nearly all differ.
+constexpr std::int64_t kWholeBlocksOfMore = 8;
+constexpr std::int64_t kSmallestWholeBlocksSide = 12;
+constexpr double kWholeBlocksRhythm = 0.3;
 
 } // namespace
 
@@ -58,6 +66,59 @@ AxisSamples Samples(std::int64_t blocks, double pitch, double shift, std::int64_
         samples.checked = samples.checked && a != b;
     }
     return samples;
+}
+
+std::optional<AxisSamples> MiddleSamples(
+    std::int64_t blocks, double pitch, double shift, std::int64_t length)
+{
+    AxisSamples samples;
+    samples.first.resize(static_cast<std::size_t>(blocks));
+    for (std::int64_t i = 0; i < blocks; ++i) {
+        const double from = static_cast<double>(i) * pitch + shift;
+        const double to = from + pitch;
+        const auto x = static_cast<std::int64_t>(std::floor(from + pitch / 2));
+        const double middle = static_cast<double>(x) + 0.5;
+        if (x < 0 || x >= length || middle - from < 1 - 1e-9 || to - middle < 1 - 1e-9)
+            return std::nullopt;
+        samples.first[static_cast<std::size_t>(i)] = x;
+    }
+    samples.second = samples.first;
+    return samples;
+}
+
+bool NeighboursBlend(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, bool alongDown, std::int64_t last, bool& blended)
+{
+    // What a smoothing's rounding may add to a blend, in channel levels.
+    constexpr int kRounding = 2;
+    const std::int64_t length = alongDown ? pixels.Height() : pixels.Width();
+    const std::vector<std::int64_t>& along = alongDown ? down.first : across.first;
+    for (std::int64_t q = 0; q <= last; ++q) {
+        const std::int64_t c = q % n, j = q / n;
+        const std::int64_t x = across.first[static_cast<std::size_t>(c)];
+        const std::int64_t y = down.first[static_cast<std::size_t>(j)];
+        const std::int64_t i = alongDown ? j : c;
+        const std::uint32_t colour = pixels.At(x, y);
+        for (const std::int64_t step : { -1, 1 }) {
+            const std::int64_t next = i + step;
+            const std::int64_t beside = along[static_cast<std::size_t>(i)] + step;
+            if (next < 0 || next >= n || beside < 0 || beside >= length)
+                continue;
+            const std::int64_t nextAt = along[static_cast<std::size_t>(next)];
+            const std::uint32_t other = alongDown ? pixels.At(x, nextAt) : pixels.At(nextAt, y);
+            const std::uint32_t mixed = alongDown ? pixels.At(x, beside) : pixels.At(beside, y);
+            for (const int shiftBy : { 16, 8, 0 }) {
+                const int a = static_cast<int>((colour >> shiftBy) & 255);
+                const int b = static_cast<int>((other >> shiftBy) & 255);
+                const int m = static_cast<int>((mixed >> shiftBy) & 255);
+                if (m < std::min(a, b) - kRounding || m > std::max(a, b) + kRounding)
+                    return false;
+                if (std::abs(m - a) > kRounding && std::abs(m - b) > kRounding)
+                    blended = true;
+            }
+        }
+    }
+    return true;
 }
 
 Verdict CheckGrid(Pixels& pixels, std::int64_t n, const AxisSamples& across,
@@ -304,6 +365,57 @@ std::variant<PictureReading, GridSearch> SearchGrid(
             break;
         }
     }
+    // Blocks shown 3 to 4 pixels wide with smoothing may keep their colour at their middle
+    // pixel alone, which leaves no flat stretch to find their edges by. Where no grid passed,
+    // every block count that gives such blocks is tried, each block read at its middle pixel,
+    // with the block edges on whole pixels or half-way (where a resampler may put them). A count
+    // passes where the pixels beside every middle are blends of it and the next block's (some
+    // of them of neither colour: a picture smoothed, not one as made), and its reading passes as
+    // any other, with an end marker where its text ends and the fill after it. Where neighbouring
+    // blocks differ little, a middle read one pixel off, itself a blend, may pass too: the
+    // reading is taken only where every count and placing that passes reads the same.
+    if (passed.empty()) {
+        std::vector<Found> middles;
+        for (std::int64_t n = (width + 3) / 4; n >= 2 && 3 * n <= width; ++n) {
+            const double pitch = static_cast<double>(width) / static_cast<double>(n);
+            for (const auto& [shiftX, shiftY] : { std::pair { 0.0, 0.0 }, std::pair { 0.5, 0.5 },
+                     std::pair { 0.0, 0.5 }, std::pair { 0.5, 0.0 } }) {
+                std::optional<AxisSamples> across = MiddleSamples(n, pitch, shiftX, width);
+                std::optional<AxisSamples> down = MiddleSamples(n, pitch, shiftY, height);
+                if (!across || !down)
+                    continue;
+                // The first row of blocks first, where most counts fail; a picture whose first
+                // row of blocks is of one colour shows nothing to tell its grid by.
+                bool blended = false, differ = false;
+                for (std::int64_t c = 1; c < n && !differ; ++c)
+                    differ = pixels.At(across->first[static_cast<std::size_t>(c)], down->first[0])
+                        != corner;
+                if (!differ || !NeighboursBlend(pixels, n, *across, *down, false, n - 1, blended)
+                    || !NeighboursBlend(pixels, n, *across, *down, true, n - 1, blended))
+                    continue;
+                const Verdict verdict = CheckGrid(pixels, n, *across, *down, corner, budget);
+                if (pixels.Reads() > budget)
+                    return GridSearch::TooCostly;
+                blended = false;
+                if (!verdict.passes
+                    || !NeighboursBlend(pixels, n, *across, *down, false, n * n - 1, blended)
+                    || !NeighboursBlend(pixels, n, *across, *down, true, n * n - 1, blended)
+                    || !blended)
+                    continue;
+                middles.push_back(
+                    { n, verdict, std::move(*across), std::move(*down), shiftX, shiftY });
+            }
+            if (pixels.Reads() > budget)
+                return GridSearch::TooCostly;
+        }
+        for (const Found& f : middles) {
+            if (f.verdict.count != middles.front().verdict.count
+                || f.verdict.digest != middles.front().verdict.digest)
+                return GridSearch::Ambiguous;
+        }
+        if (!middles.empty())
+            passed.push_back(std::move(middles.front()));
+    }
     // A grid of blocks narrower than two pixels is read at one pixel a block, which leaves the
     // pixels between unchecked. Where readings differ, such a grid stays a reading only if every
     // pixel is of the colour of a block it lies in, as after an enlargement by nearest
@@ -319,8 +431,8 @@ std::variant<PictureReading, GridSearch> SearchGrid(
     // enlarged by nearest neighbour to look exactly alike (a text of one repeated byte, some
     // lengths of it) is far less likely than the picture itself.
     if (onePixelBlocks && passed.size() > 1
-        && std::any_of(passed.begin(), passed.end(),
-            [width](const Found& f) { return f.blocks == width; }))
+        && std::any_of(
+            passed.begin(), passed.end(), [width](const Found& f) { return f.blocks == width; }))
         std::erase_if(passed, [width](const Found& f) { return f.blocks != width; });
     std::optional<Found> found;
     for (Found& f : passed) {
@@ -433,46 +545,89 @@ std::vector<double> BlockRhythm(
     return strength;
 }
 
+namespace {
+
+// How strongly the colour changes along 128 lines across (or down) the picture fall on the
+// edges of n equal blocks, for each n that `wanted` holds (all when it is empty); and how many
+// of the neighbouring pixels along those lines differ, in `changed` of `pairs`.
+std::vector<double> RhythmAlong(Pixels& pixels, bool down, std::int64_t most,
+    const std::vector<bool>& wanted, std::int64_t* changed = nullptr, std::int64_t* pairs = nullptr)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    auto difference = [](std::uint32_t a, std::uint32_t b) {
+        return std::max({ std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+            std::abs(BlueOf(a) - BlueOf(b)) });
+    };
+    const std::int64_t length = down ? height : width, across = down ? width : height;
+    const std::int64_t lines = std::min(kRhythmLines, across);
+    std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
+    for (std::int64_t i = 0; i < lines; ++i) {
+        // Lines at uneven distances: the steps of a diagonal pattern, which move along
+        // from line to line, do not add up as a grid's edges do.
+        const double spread = std::fmod((static_cast<double>(i) + 0.5) * kGoldenRatio, 1.0);
+        const auto at
+            = std::min(static_cast<std::int64_t>(spread * static_cast<double>(across)), across - 1);
+        std::uint32_t previous = down ? pixels.At(at, 0) : pixels.At(0, at);
+        for (std::int64_t x = 1; x < length; ++x) {
+            const std::uint32_t colour = down ? pixels.At(at, x) : pixels.At(x, at);
+            const int change = difference(previous, colour);
+            changes[static_cast<std::size_t>(x)] += change;
+            if (changed)
+                *changed += change != 0;
+            if (pairs)
+                ++*pairs;
+            previous = colour;
+        }
+    }
+    return BlockRhythm(changes, most, wanted);
+}
+
+} // namespace
+
 bool ShowsBlockGrid(Pixels& pixels)
 {
     const std::int64_t width = pixels.Width(), height = pixels.Height();
     if (std::min(width, height) < kSmallestRhythmSide)
         return true;
-    auto difference = [](std::uint32_t a, std::uint32_t b) {
-        return std::max({ std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-            std::abs(BlueOf(a) - BlueOf(b)) });
-    };
     const std::int64_t most = std::min(width, height) / 2;
-    auto rhythm = [&](bool down, const std::vector<bool>& wanted) {
-        const std::int64_t length = down ? height : width, across = down ? width : height;
-        const std::int64_t lines = std::min(kRhythmLines, across);
-        std::vector<double> changes(static_cast<std::size_t>(length), 0.0);
-        for (std::int64_t i = 0; i < lines; ++i) {
-            // Lines at uneven distances: the steps of a diagonal pattern, which move along
-            // from line to line, do not add up as a grid's edges do.
-            const double spread = std::fmod((static_cast<double>(i) + 0.5) * kGoldenRatio, 1.0);
-            const auto at = std::min(
-                static_cast<std::int64_t>(spread * static_cast<double>(across)), across - 1);
-            std::uint32_t previous = down ? pixels.At(at, 0) : pixels.At(0, at);
-            for (std::int64_t x = 1; x < length; ++x) {
-                const std::uint32_t colour = down ? pixels.At(at, x) : pixels.At(x, at);
-                changes[static_cast<std::size_t>(x)] += difference(previous, colour);
-                previous = colour;
-            }
-        }
-        return BlockRhythm(changes, most, wanted);
-    };
     // Down the picture, only the block counts that show across it.
-    const std::vector<double> across = rhythm(false, {});
+    const std::vector<double> across = RhythmAlong(pixels, false, most, {});
     std::vector<bool> shown(across.size(), false);
     bool any = false;
     for (std::size_t n = 0; n < across.size(); ++n)
         any = (shown[n] = across[n] >= kBlockRhythm) || any;
     if (!any)
         return false;
-    const std::vector<double> down = rhythm(true, shown);
+    const std::vector<double> down = RhythmAlong(pixels, true, most, shown);
     for (std::size_t n = 0; n < across.size(); ++n) {
         if (shown[n] && down[n] >= kBlockRhythm)
+            return true;
+    }
+    return false;
+}
+
+bool ShowsWholeBlocksOfMore(Pixels& pixels)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    if (width != height || width < kSmallestWholeBlocksSide)
+        return false;
+    const std::int64_t most = width / 2;
+    std::vector<bool> wanted(static_cast<std::size_t>(most + 1), false);
+    bool any = false;
+    for (std::int64_t side = 2; side <= kWholeBlocksOfMore; ++side) {
+        if (width % side == 0 && width / side >= kFewestRhythmBlocks)
+            any = wanted[static_cast<std::size_t>(width / side)] = true;
+    }
+    if (!any)
+        return false;
+    std::int64_t changed = 0, pairs = 0;
+    const std::vector<double> across = RhythmAlong(pixels, false, most, wanted, &changed, &pairs);
+    const std::vector<double> down = RhythmAlong(pixels, true, most, wanted, &changed, &pairs);
+    // Nearly every pixel differs from its neighbours, as a lossy format leaves them.
+    if (4 * changed < 3 * pairs)
+        return false;
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        if (wanted[n] && across[n] >= kWholeBlocksRhythm && down[n] >= kWholeBlocksRhythm)
             return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include "rule_checks.h"
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,21 @@ struct AxisSamples {
 };
 
 AxisSamples Samples(std::int64_t blocks, double pitch, double shift, std::int64_t length);
+
+// Where the blocks of a grid are read along one axis when each is read at its middle pixel
+// alone, as in a picture smoothed so that blocks of 3 to 4 pixels keep only that one pixel of
+// their colour: the pixel nearest the block's middle, which must lie a pixel or more inside the
+// block's edges. Nothing where one does not.
+std::optional<AxisSamples> MiddleSamples(
+    std::int64_t blocks, double pitch, double shift, std::int64_t length);
+
+// Whether the pixels beside each middle pixel read (along rows, or down columns with
+// `alongDown`) lie between its colour and the neighbouring block's, channel by channel
+// and give or take a smoothing's rounding, as a smoothing that blends each block with the next
+// leaves them. Blocks 0 ... `last` (in reading order, n to a row) are looked at; `blended` is
+// set where one of those pixels is a blend, of neither block's colour.
+bool NeighboursBlend(Pixels& pixels, std::int64_t n, const AxisSamples& across,
+    const AxisSamples& down, bool alongDown, std::int64_t last, bool& blended);
 
 // The reading by a grid found in the picture: every block of one colour at its centre, the
 // header that of the picture's first pixel, some text, exactly as many blocks as the text
@@ -94,5 +110,12 @@ std::vector<double> BlockRhythm(
 // keeps that rhythm while its blocks stay a few pixels wide; a photo, a gradient or a
 // screenshot has none. A picture too small to tell counts as one.
 bool ShowsBlockGrid(Pixels& pixels);
+
+// Whether a square picture, nearly every pixel of it differing from its neighbours, shows a
+// grid of whole blocks of 2 to 8 pixels by the rhythm of its colour changes across and down: a
+// picture made with such blocks whose header a lossy format (JPEG) changed to say 1-pixel
+// blocks, and whose pixels, read one by one, give other bytes. A picture as made of 1-pixel
+// blocks lays its text along rows, which may repeat along one axis but show no grid along both.
+bool ShowsWholeBlocksOfMore(Pixels& pixels);
 
 } // namespace tintscribe::reading

@@ -125,7 +125,29 @@ std::vector<std::vector<std::uint32_t>> BlendLines(Pixels& pixels, bool down)
 
 } // namespace
 
+namespace {
+
+FoundReading ReadUnlessShownAtScale(const BlockSurface& surface);
+
+} // namespace
+
 FoundReading FindReadingAsWhole(const BlockSurface& surface)
+{
+    FoundReading found = ReadUnlessShownAtScale(surface);
+    // Read by the rule as 1-pixel blocks, although its pixels show whole blocks of more: a
+    // lossy format changed its header, and its pixels read one by one give other bytes.
+    if (found.error == Error::None && found.reading.byRule
+        && found.reading.header.resolution == 1) {
+        Pixels pixels(surface);
+        if (ShowsWholeBlocksOfMore(pixels))
+            found.error = Error::Altered;
+    }
+    return found;
+}
+
+namespace {
+
+FoundReading ReadUnlessShownAtScale(const BlockSurface& surface)
 {
     FoundReading found = ReadAsItShows(surface);
     if (found.error == Error::BlockSizeZero)
@@ -156,5 +178,7 @@ FoundReading FindReadingAsWhole(const BlockSurface& surface)
         found.error = Error::ShownAtScale;
     return found;
 }
+
+} // namespace
 
 } // namespace tintscribe

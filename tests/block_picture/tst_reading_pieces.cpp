@@ -64,6 +64,8 @@ private slots:
     void pixelsCheckedAsMade();
     void unblendedPixels_data();
     void unblendedPixels();
+    void middlePixels_data();
+    void middlePixels();
 };
 
 void TestReadingPieces::edgesOfLines_data()
@@ -338,6 +340,41 @@ void TestReadingPieces::unblendedPixels()
     const AxisInner inner = InnerAlong(block + 1, pitch, shift, length, clear);
     QCOMPARE(inner.low[static_cast<std::size_t>(block)], low);
     QCOMPARE(inner.high[static_cast<std::size_t>(block)], high);
+}
+
+void TestReadingPieces::middlePixels_data()
+{
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<double>("shift");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<qint64>>("middles"); // empty: none a pixel inside every block
+
+    QTest::newRow("3 px") << 3.0 << 0.0 << 4 << 12 << QList<qint64> { 1, 4, 7, 10 };
+    QTest::newRow("3 px, half a pixel later") << 3.0 << 0.5 << 3 << 10 << QList<qint64> { 2, 5, 8 };
+    QTest::newRow("3.5 px") << 3.5 << 0.0 << 4 << 14 << QList<qint64> { 1, 5, 8, 12 };
+    QTest::newRow("3.75 px") << 3.75 << 0.0 << 4 << 15 << QList<qint64> { 1, 5, 9, 13 };
+    QTest::newRow("2 px: too narrow") << 2.0 << 0.0 << 4 << 8 << QList<qint64> {};
+    QTest::newRow("2.2 px: too narrow") << 2.2 << 0.0 << 4 << 9 << QList<qint64> {};
+    QTest::newRow("3 px, the last cut off") << 3.0 << 0.0 << 4 << 10 << QList<qint64> {};
+}
+
+// A block shown 3 to 4 pixels wide is read at the pixel nearest its middle, which lies a pixel
+// or more inside its edges; a grid of narrower blocks has no such pixel in some block.
+void TestReadingPieces::middlePixels()
+{
+    QFETCH(double, pitch);
+    QFETCH(double, shift);
+    QFETCH(int, blocks);
+    QFETCH(int, length);
+    QFETCH(QList<qint64>, middles);
+    const std::optional<AxisSamples> got = MiddleSamples(blocks, pitch, shift, length);
+    QCOMPARE(got.has_value(), !middles.isEmpty());
+    if (got) {
+        QCOMPARE(QList<qint64>(got->first.begin(), got->first.end()), middles);
+        QVERIFY(got->second == got->first);
+        QVERIFY(!got->checked);
+    }
 }
 
 QTEST_MAIN(TestReadingPieces)

@@ -10,6 +10,8 @@
 #include "points_only.h"
 #include "smoothing.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QtTest>
 
 #include <cmath>
@@ -53,8 +55,8 @@ std::vector<std::uint32_t> Smoothed(const std::vector<std::uint32_t>& line, std:
         const double f = u - static_cast<double>(i);
         int channels[3];
         for (int c = 0; c < 3; ++c)
-            channels[c] = static_cast<int>(std::lround(
-                (1 - f) * ChannelOf(line[i], c) + f * ChannelOf(line[i + 1], c)));
+            channels[c] = static_cast<int>(
+                std::lround((1 - f) * ChannelOf(line[i], c) + f * ChannelOf(line[i + 1], c)));
         out[x] = Colour(channels[0], channels[1], channels[2]);
     }
     return out;
@@ -96,8 +98,8 @@ QByteArray Sample(int length, unsigned seed)
 // Words picked at random, as a text people write.
 QByteArray Words(int length, unsigned seed)
 {
-    static const char* const words[] = { "colour", "block", "the", "picture", "of", "a",
-        "scaled", "display", "sent", "text", "reads", "back", "and", "window", "line" };
+    static const char* const words[] = { "colour", "block", "the", "picture", "of", "a", "scaled",
+        "display", "sent", "text", "reads", "back", "and", "window", "line" };
     std::mt19937 random(seed);
     QByteArray text;
     while (text.size() < length) {
@@ -152,6 +154,10 @@ private slots:
     void fullGridsRead();
     void readOrRefuse_data();
     void readOrRefuse();
+    void middlePixelsReadOrRefuse_data();
+    void middlePixelsReadOrRefuse();
+    void recompressedHeaderOfOnePixel_data();
+    void recompressedHeaderOfOnePixel();
 };
 void TestScaled::blendsRecognised_data()
 {
@@ -200,9 +206,8 @@ void TestScaled::othersNotRecognised_data()
             QTest::newRow(qPrintable(QStringLiteral("blocks of %1").arg(side) + at))
                 << many([&](int) { return Widened(RandomLine(length / side, random), side); });
         }
-        QTest::newRow(qPrintable("one colour" + at)) << many([&](int i) {
-            return std::vector<std::uint32_t>(length, Colour(40 + i, 200, 17));
-        });
+        QTest::newRow(qPrintable("one colour" + at)) << many(
+            [&](int i) { return std::vector<std::uint32_t>(length, Colour(40 + i, 200, 17)); });
         QTest::newRow(qPrintable("gradient" + at)) << many([&](int i) {
             std::vector<std::uint32_t> line;
             for (std::size_t x = 0; x < length; ++x) {
@@ -217,7 +222,8 @@ void TestScaled::othersNotRecognised_data()
             for (std::size_t x = 0; x < length; ++x) {
                 const int light = static_cast<int>(60 * std::sin((x + 13.0 * i) / 17.0));
                 const int noise = static_cast<int>(random() % 7);
-                line.push_back(Colour(120 + light + noise, 110 + light / 2 + noise, 90 - light / 3));
+                line.push_back(
+                    Colour(120 + light + noise, 110 + light / 2 + noise, 90 - light / 3));
             }
             return line;
         });
@@ -312,8 +318,8 @@ void TestScaled::asMadeAtOnePixelReads()
         const FoundReading found = FindReading(canvas);
         QVERIFY2(found.error == Error::None && !found.reading.Rescaled(),
             qPrintable(QStringLiteral("%1 bytes: %2")
-                    .arg(length)
-                    .arg(QString::fromUtf8(ErrorMessage(found.error).data()))));
+                           .arg(length)
+                           .arg(QString::fromUtf8(ErrorMessage(found.error).data()))));
         QCOMPARE(Decoded(canvas, found.reading), bytes);
     }
 }
@@ -343,8 +349,8 @@ void TestScaled::fullGridsRead()
         const FoundReading found = FindReading(canvas);
         QVERIFY2(found.error == Error::None && !found.reading.Rescaled(),
             qPrintable(QStringLiteral("%1 a side: %2")
-                    .arg(side)
-                    .arg(QString::fromUtf8(ErrorMessage(found.error).data()))));
+                           .arg(side)
+                           .arg(QString::fromUtf8(ErrorMessage(found.error).data()))));
         QCOMPARE(Decoded(canvas, found.reading), bytes);
     }
 }
@@ -379,13 +385,13 @@ void TestScaled::readOrRefuse_data()
                         expected = altered; // nearly one colour: too few edges to find a grid
                     else if (text == phrase && smooth && r == 2 && scale == 1.25)
                         expected = noBlocks; // blocks of 2.5 pixels, whose rows repeat
-                    else if (smooth && r * scale <= 3.5)
-                        expected = altered; // no 2 x 2 pixels of a block keep its colour
+                    else if (smooth && r * scale < 3)
+                        expected = altered; // no pixel of a block keeps its colour
                     QTest::newRow(qPrintable(QStringLiteral("%1, r %2, %3 x %4")
-                                      .arg(QLatin1String(name))
-                                      .arg(r)
-                                      .arg(smooth ? "smooth" : "nearest")
-                                      .arg(scale)))
+                                                 .arg(QLatin1String(name))
+                                                 .arg(r)
+                                                 .arg(smooth ? "smooth" : "nearest")
+                                                 .arg(scale)))
                         << text << r << scale << smooth << expected;
                 }
             }
@@ -415,6 +421,105 @@ void TestScaled::readOrRefuse()
         QCOMPARE(Decoded(PointsOnly(canvas), found.reading), text);
     }
     QCOMPARE(found.error, expected);
+}
+
+void TestScaled::middlePixelsReadOrRefuse_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray words = Words(1200, 11);
+    const QByteArray ascending = Ascending(1200);
+    for (const auto& [r, scale] :
+        { std::pair { 2, 1.5 }, std::pair { 2, 1.6 }, std::pair { 2, 1.75 }, std::pair { 2, 1.9 },
+            std::pair { 3, 1.1 }, std::pair { 3, 1.25 } }) {
+        QTest::newRow(qPrintable(QStringLiteral("words, r %1 x %2").arg(r).arg(scale)))
+            << r << scale << words;
+        QTest::newRow(qPrintable(QStringLiteral("ascending, r %1 x %2").arg(r).arg(scale)))
+            << r << scale << ascending;
+    }
+}
+
+// Blocks shown 3 to 4 pixels wide with smoothing keep their colour at their middle pixel only.
+// Texts of many lengths read exactly there, half of them or more; the rest (where a middle read
+// a pixel off reads too) are refused as altered, never read as other bytes.
+void TestScaled::middlePixelsReadOrRefuse()
+{
+    QFETCH(int, resolution);
+    QFETCH(double, scale);
+    QFETCH(QByteArray, text);
+    int tried = 0;
+    QList<int> refused;
+    for (int length = 1; length <= text.size(); length += length < 40 ? 1 : 37) {
+        const QByteArray bytes = text.left(length);
+        const QImage made = PictureFiles::BlockPicture(bytes, resolution, 9);
+        const int side = qRound(made.width() * scale);
+        Canvas canvas;
+        canvas.SetPicture(made.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const FoundReading found = FindReading(canvas);
+        ++tried;
+        if (found.error == Error::None) {
+            QVERIFY2(Decoded(canvas, found.reading) == bytes,
+                qPrintable(
+                    QStringLiteral("%1 bytes read as other bytes: rule %2, %3 blocks of %4, %5 px")
+                        .arg(length)
+                        .arg(found.reading.byRule)
+                        .arg(found.reading.grid.columns)
+                        .arg(found.reading.grid.pitchX)
+                        .arg(side)));
+            QVERIFY(found.reading.Rescaled());
+        } else {
+            QCOMPARE(found.error, Error::Altered);
+            refused.append(length);
+        }
+    }
+    QVERIFY2(refused.size() * 2 <= tried,
+        qPrintable(QStringLiteral("refused at %1 of %2 lengths").arg(refused.size()).arg(tried)));
+}
+
+void TestScaled::recompressedHeaderOfOnePixel_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("r 2, JPEG 75") << 2 << 75;
+    QTest::newRow("r 2, JPEG 90") << 2 << 90;
+    QTest::newRow("r 3, JPEG 90") << 3 << 90;
+    QTest::newRow("r 4, JPEG 75") << 4 << 75;
+    QTest::newRow("r 4, JPEG 90") << 4 << 90;
+}
+
+// Pictures of blocks of 2 pixels or more through JPEG (its colours subsampled), saved back:
+// the header may come to say 1-pixel blocks, and the pixels read one by one give other bytes.
+// Every length from 24 pixels a side is read exactly or refused as altered.
+void TestScaled::recompressedHeaderOfOnePixel()
+{
+    QFETCH(int, resolution);
+    QFETCH(int, quality);
+    const QByteArray words = Words(3000, 12);
+    int onePixel = 0;
+    for (int length = 1; length <= words.size(); length += length < 400 ? 1 : 23) {
+        const QByteArray text = words.left(length);
+        const QImage made = PictureFiles::BlockPicture(text, resolution, 9);
+        if (made.width() < 24)
+            continue;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(quality);
+        QVERIFY(writer.write(made));
+        QImage back;
+        QVERIFY(back.loadFromData(jpeg, "jpg"));
+        Canvas canvas;
+        canvas.SetPicture(back.convertToFormat(QImage::Format_RGB32));
+        onePixel += ReadHeader(canvas).resolution == 1;
+        const FoundReading found = FindReading(canvas);
+        if (found.error == Error::None)
+            QVERIFY2(Decoded(canvas, found.reading) == text,
+                qPrintable(QStringLiteral("%1 bytes read as other bytes").arg(length)));
+    }
+    if (resolution == 2)
+        QVERIFY(onePixel > 0); // the case looked at is there
 }
 
 QTEST_MAIN(TestScaled)

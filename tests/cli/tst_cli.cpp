@@ -777,6 +777,9 @@ void TestCli::capturedPictures_data()
         << 4 << 1.5 << true << "scale: 1.5 x from 48 x 48\naltered: yes, rescaled\n";
     QTest::newRow("enlarged 300 %, smoothed")
         << 3 << 3.0 << true << "scale: 3 x from 36 x 36\naltered: yes, rescaled\n";
+    // Blocks of 3 pixels, read at their middle pixels.
+    QTest::newRow("resolution 2, enlarged 150 %, smoothed")
+        << 2 << 1.5 << true << "scale: 1.5 x from 24 x 24\naltered: yes, rescaled\n";
     QTest::newRow("no block picture") << 0 << 1.0 << false << "";
 }
 
