@@ -14,6 +14,7 @@
 #include "block_walk.h"
 #include "canvas.h"
 #include "capture_search.h"
+#include "median_time.h"
 #include "picture_reading.h"
 
 #include <QGuiApplication>
@@ -34,20 +35,6 @@
 using namespace tintscribe;
 
 namespace {
-
-template <typename Job> double MedianMilliseconds(int runs, Job&& job)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        job();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string Text(std::size_t bytes)
 {

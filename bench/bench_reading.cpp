@@ -11,6 +11,7 @@
 //   bench_reading [megabytes] [runs]
 
 #include "block_walk.h"
+#include "median_time.h"
 #include "picture_reading.h"
 #include "word_surface.h"
 
@@ -40,20 +41,6 @@ std::vector<std::uint8_t> Text(std::int64_t bytes)
         byte = static_cast<std::uint8_t>(kDigits[state % 64]);
     }
     return text;
-}
-
-template <typename Job> double MedianMilliseconds(int runs, Job&& job)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        job();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 std::size_t DecodeByRule(const BlockSurface& surface)

@@ -10,6 +10,7 @@
 
 #include "block_walk.h"
 #include "errors.h"
+#include "median_time.h"
 #include "picture_reading.h"
 
 #include <algorithm>
@@ -100,20 +101,6 @@ Screen Smoothed(const Screen& source, std::int64_t width, std::int64_t height)
         }
     }
     return out;
-}
-
-template <typename Job> double MedianMilliseconds(int runs, Job&& job)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        job();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void Measure(const char* name, Screen& screen, int runs)

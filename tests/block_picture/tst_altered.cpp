@@ -5,6 +5,7 @@
 
 #include "block_walk.h"
 #include "canvas.h"
+#include "decoded.h"
 #include "picture_files.h"
 #include "picture_reading.h"
 #include "points_only.h"
@@ -59,19 +60,6 @@ QImage Altered(const QImage& picture, Alteration alteration, double factor)
         return QImage::fromData(PictureFiles::ThroughJpeg(picture, qRound(factor * 100)));
     }
     return {};
-}
-
-QByteArray Decoded(const BlockSurface& surface, const PictureReading& reading, bool blockByBlock)
-{
-    BlockDecoder decoder(surface, reading);
-    if (decoder.Count() != reading.count)
-        return QByteArray("the count differs: ") + QByteArray::number(decoder.Count());
-    if (blockByBlock) {
-        while (decoder.DecodeBlock()) { }
-    } else {
-        while (decoder.DecodeBlocks(7)) { }
-    }
-    return QByteArray::fromStdString(decoder.Text());
 }
 
 const QByteArray kSentence = "Hello, scaled world! Pictures travel, and come back altered.";

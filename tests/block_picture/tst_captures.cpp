@@ -7,6 +7,7 @@
 #include "canvas.h"
 #include "capture_search.h"
 #include "captures.h"
+#include "decoded.h"
 #include "picture_files.h"
 #include "picture_reading.h"
 #include "points_only.h"
@@ -66,19 +67,6 @@ Regions Found(const Grid& grid)
     for (const Framed& r : capture::FramedRegions(grid.Rows()).regions)
         found.append(QRect(int(r.x), int(r.y), int(r.width), int(r.height)));
     return found;
-}
-
-QByteArray Decoded(const BlockSurface& surface, const PictureReading& reading, bool blockByBlock)
-{
-    BlockDecoder decoder(surface, reading);
-    if (decoder.Count() != reading.count)
-        return QByteArray("the count differs: ") + QByteArray::number(decoder.Count());
-    if (blockByBlock) {
-        while (decoder.DecodeBlock()) { }
-    } else {
-        while (decoder.DecodeBlocks(7)) { }
-    }
-    return QByteArray::fromStdString(decoder.Text());
 }
 
 // Bytes without 255, the same every time.
