@@ -47,12 +47,23 @@ bool DeclaresHugePicture(const QByteArray& bytes)
     PictureFile::Spans given;
     if (PictureFile::Check(buffer, format, &given, nullptr) != Error::None)
         return false;
-    PictureFile::SpanDevice view(buffer, std::move(given));
-    view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    QImageReader reader(&view, format == PictureFile::Format::Bmp ? "bmp" : "png");
-    reader.setAutoDetectImageFormat(false);
-    QSize size = reader.size();
-    size.setHeight(std::abs(size.height()));
+    QSize size;
+    if (format == PictureFile::Format::Png) {
+        // The checks held the header to be the first chunk: its width and height follow the
+        // signature and the chunk's length and type.
+        auto big32 = [&](qsizetype at) {
+            const auto* b = reinterpret_cast<const uchar*>(bytes.constData() + at);
+            return qint64 { b[0] } << 24 | b[1] << 16 | b[2] << 8 | b[3];
+        };
+        size = QSize(static_cast<int>(big32(16)), static_cast<int>(big32(20)));
+    } else {
+        PictureFile::SpanDevice view(buffer, std::move(given));
+        view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QImageReader reader(&view, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        size = reader.size();
+        size.setHeight(std::abs(size.height()));
+    }
     return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
         && qint64 { size.width() } * size.height() > kMostPixels;
 }

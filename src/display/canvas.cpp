@@ -34,12 +34,12 @@ std::int64_t ToPixel(std::int64_t twips)
     return twips >= 0 ? twips / kTwipsPerPixel : -((-twips + kTwipsPerPixel - 1) / kTwipsPerPixel);
 }
 
-// Every picture we can write must load again: the largest is 16384 x 16384 pixels, which a
-// 16-bit PNG reads as 2 GiB.
+// Every picture we can write must load again: the largest is 16384 x 16384 pixels, which Qt's
+// BMP reader holds in 1 GiB.
 void RaiseAllocationLimit()
 {
     static const bool raised = [] {
-        QImageReader::setAllocationLimit(2048 + 64);
+        QImageReader::setAllocationLimit(1024 + 64);
         return true;
     }();
     (void)raised;
@@ -179,13 +179,21 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
     PictureFile::SpanDevice view(device, std::move(given));
     view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
-    // Only Qt's own BMP and PNG readers, whatever image plugins the machine has.
-    QImageReader reader(&view, format == Format::Bmp ? "bmp" : "png");
+    if (format == Format::Png) {
+        QImage image;
+        QString why;
+        if (!ReadPng(view, [](int width, int height) { return NewImage(width, height); }, &image, &why))
+            return Fail(detail, Error::NotAPicture, why);
+        SetPicture(std::move(image));
+        return Fail(detail, Error::None);
+    }
+
+    // Only Qt's own BMP reader, whatever image plugins the machine has.
+    QImageReader reader(&view, "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     QSize size = reader.size();
-    if (format == Format::Bmp)
-        size.setHeight(std::abs(size.height())); // top-down rows: a negative height
+    size.setHeight(std::abs(size.height())); // top-down rows: a negative height
     if (!size.isValid())
         return Fail(detail, Error::NotAPicture, reader.errorString());
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "picture_format.h"
 
+#include "block_picture.h"
+
 #include <QFileInfo>
 #include <QIODevice>
 #include <QImage>
@@ -10,8 +12,8 @@
 #include <spng.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -59,6 +61,28 @@ struct PngSink {
         sink->buffer.insert(sink->buffer.end(), bytes, bytes + length);
         if (sink->buffer.size() >= kFlushAt && !sink->Flush())
             return SPNG_IO_ERROR;
+        return 0;
+    }
+};
+
+// libspng's input, read from the device as it asks for it.
+struct PngSource {
+    QIODevice& device;
+
+    static int Read(spng_ctx*, void* user, void* data, size_t length)
+    {
+        auto* source = static_cast<PngSource*>(user);
+        auto* out = static_cast<char*>(data);
+        while (length > 0) {
+            constexpr std::size_t kMostAtOnce = std::size_t { 1 } << 30;
+            const qint64 got = source->device.read(out, static_cast<qint64>(std::min(length, kMostAtOnce)));
+            if (got < 0)
+                return SPNG_IO_ERROR;
+            if (got == 0)
+                return SPNG_IO_EOF;
+            out += got;
+            length -= static_cast<std::size_t>(got);
+        }
         return 0;
     }
 };
@@ -133,81 +157,6 @@ bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettin
     return true;
 }
 
-void PutLittleEndian(unsigned char*& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i, value >>= 8)
-        *out++ = static_cast<unsigned char>(value & 0xff);
-}
-
-// A 24-bit Windows bitmap straight from the image's rows: bottom row first, each pixel blue,
-// green, red, each row padded with zeros to a multiple of four bytes. The rows are gathered into
-// large writes from one buffer, so no copy of the whole picture is made. Byte for byte the file
-// Qt's BMP writer gives for the same image (the files we have always written).
-bool WriteBmp(QIODevice& device, const QImage& image, QString* error)
-{
-    const std::int64_t width = image.width();
-    const std::int64_t height = image.height();
-    constexpr std::int64_t kHeaders = 14 + 40;
-    const std::int64_t rowBytes = (width * 24 + 31) / 32 * 4;
-    const std::int64_t fileBytes = kHeaders + rowBytes * height;
-    if (width <= 0 || height <= 0 || fileBytes > std::numeric_limits<std::uint32_t>::max())
-        return Failed(error, QStringLiteral("the picture cannot be kept in a bitmap"));
-    auto density = [](int dotsPerMetre) {
-        return static_cast<std::uint32_t>(dotsPerMetre ? dotsPerMetre : 2834);
-    };
-
-    // Bands of at least a megabyte, which a gathering device passes on without copying them.
-    constexpr std::int64_t kGather = std::int64_t { 1 } << 20;
-    const std::int64_t bandRows = std::min((kGather + rowBytes - 1) / rowBytes, height);
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(bandRows * rowBytes));
-
-    std::array<unsigned char, kHeaders> header {};
-    unsigned char* out = header.data();
-    *out++ = 'B';
-    *out++ = 'M';
-    PutLittleEndian(out, static_cast<std::uint32_t>(fileBytes), 4);
-    PutLittleEndian(out, 0, 4); // reserved
-    PutLittleEndian(out, kHeaders, 4); // where the pixels begin
-    PutLittleEndian(out, 40, 4); // BITMAPINFOHEADER
-    PutLittleEndian(out, static_cast<std::uint32_t>(width), 4);
-    PutLittleEndian(out, static_cast<std::uint32_t>(height), 4);
-    PutLittleEndian(out, 1, 2); // planes
-    PutLittleEndian(out, 24, 2); // bits a pixel
-    PutLittleEndian(out, 0, 4); // uncompressed
-    PutLittleEndian(out, static_cast<std::uint32_t>(rowBytes * height), 4);
-    PutLittleEndian(out, density(image.dotsPerMeterX()), 4);
-    PutLittleEndian(out, density(image.dotsPerMeterY()), 4);
-    PutLittleEndian(out, 0, 4); // colours used
-    PutLittleEndian(out, 0, 4); // colours important
-    auto send = [&](const unsigned char* data, std::int64_t bytes) {
-        if (device.write(reinterpret_cast<const char*>(data), bytes) == bytes)
-            return true;
-        const QString why = device.errorString();
-        return Failed(error, why.isEmpty() ? QStringLiteral("the picture could not be written") : why);
-    };
-    if (!send(header.data(), kHeaders))
-        return false;
-
-    for (std::int64_t y = height - 1; y >= 0;) {
-        const std::int64_t rows = std::min(bandRows, y + 1);
-        unsigned char* row = buffer.data();
-        for (std::int64_t i = 0; i < rows; ++i, --y, row += rowBytes) {
-            const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
-            unsigned char* b = row;
-            for (std::int64_t x = 0; x < width; ++x, b += 3) {
-                const QRgb pixel = pixels[x];
-                b[0] = static_cast<unsigned char>(qBlue(pixel));
-                b[1] = static_cast<unsigned char>(qGreen(pixel));
-                b[2] = static_cast<unsigned char>(qRed(pixel));
-            }
-            std::fill(b, row + rowBytes, 0);
-        }
-        if (!send(buffer.data(), rows * rowBytes))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format,
@@ -215,12 +164,58 @@ bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& form
 {
     if (format == "png")
         return WritePng(device, image, error, png);
-    if (format == "bmp"
-        && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32))
-        return WriteBmp(device, image, error);
     QImageWriter writer(&device, format);
     if (writer.write(image))
         return true;
     const QString why = device.errorString();
     return Failed(error, why.isEmpty() ? writer.errorString() : why);
+}
+
+bool ReadPng(QIODevice& device, const std::function<QImage(int, int)>& allocate, QImage* image,
+    QString* error)
+{
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+    if (!ctx)
+        return Failed(error, QStringLiteral("out of memory"));
+    PngSource source { device };
+    // No chunk larger than PNG allows, and no more than 4 MiB of the few ancillary chunks the
+    // device still holds kept in memory; no side larger than the largest picture.
+    constexpr std::uint32_t kMostChunkBytes = 0x7fffffff;
+    constexpr std::uint32_t kMostKeptBytes = std::uint32_t { 4 } << 20;
+    constexpr auto kMostSide = static_cast<std::uint32_t>(tintscribe::kMaxPictureSide);
+    int code = spng_set_png_stream(ctx.get(), &PngSource::Read, &source);
+    if (!code)
+        code = spng_set_image_limits(ctx.get(), kMostSide, kMostSide);
+    if (!code)
+        code = spng_set_chunk_limits(ctx.get(), kMostChunkBytes, kMostKeptBytes);
+    spng_ihdr header {};
+    if (!code)
+        code = spng_get_ihdr(ctx.get(), &header);
+    std::size_t bytes = 0;
+    if (!code)
+        code = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes);
+    if (code)
+        return Failed(error, SpngError(code));
+
+    // Decoded as red, green, blue and alpha bytes straight into the image we keep (four bytes a
+    // pixel, as RGB32 has), then made RGB32 words in place: no second copy of the pixels.
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
+    QImage decoded = allocate(width, height);
+    if (decoded.isNull() || decoded.format() != QImage::Format_RGB32
+        || static_cast<std::size_t>(decoded.sizeInBytes()) != bytes)
+        return Failed(error,
+            QStringLiteral("there is no memory for its %1 x %2 pixels").arg(width).arg(height));
+    code = spng_decode_image(ctx.get(), decoded.bits(), bytes, SPNG_FMT_RGBA8, 0);
+    if (code)
+        return Failed(error, SpngError(code));
+    for (int y = 0; y < height; ++y) {
+        uchar* pixel = decoded.scanLine(y);
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            const QRgb word = qRgb(pixel[0], pixel[1], pixel[2]);
+            std::memcpy(pixel, &word, sizeof word);
+        }
+    }
+    *image = std::move(decoded);
+    return true;
 }

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class QImage;
 class QIODevice;
 class QString;
@@ -32,9 +34,15 @@ inline constexpr PngSettings kPngSettings {};
 QByteArray PictureFormatForPath(const QString& path);
 
 // Writes `image` to `device` as a picture file of `format` ("png", or "bmp": a 24-bit Windows
-// bitmap, written from the image's rows a megabyte at a time with the bytes Qt's BMP writer
-// gives). Every picture the program writes goes through here, so the window, the tool and the
+// bitmap, through Qt's BMP writer). Every picture the program writes goes through here, so the window, the tool and the
 // clipboard give the same bytes for the same picture: 8-bit RGB with the image's density
 // (pHYs) for PNG. On failure `error` (when given) says why.
 bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format,
     QString* error = nullptr, PngSettings png = kPngSettings);
+
+// Reads the pixels of the PNG in `device` through libspng into an RGB32 image that `allocate`
+// makes for the width and height the header gives (any alpha is dropped, as the canvas drops it).
+// The device is expected to have passed our own checks of the file's chunks and sides; libspng's
+// own limits are set as well before it allocates. On failure `error` (when given) says why.
+bool ReadPng(QIODevice& device, const std::function<QImage(int, int)>& allocate, QImage* image,
+    QString* error = nullptr);
