@@ -74,8 +74,9 @@ Run Decode(const QString& cli, const QString& path)
     if (child == 0) {
         const QByteArray program = QFile::encodeName(cli);
         const QByteArray file = QFile::encodeName(path);
-        freopen("/dev/null", "w", stdout); // the decoded bytes are not what is measured
-        freopen("/dev/null", "w", stderr);
+        // The decoded bytes are not what is measured.
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
         execl(program.constData(), program.constData(), "decode", file.constData(),
             static_cast<char*>(nullptr));
         _exit(127);

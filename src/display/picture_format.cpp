@@ -178,10 +178,11 @@ bool ReadPng(QIODevice& device, const std::function<QImage(int, int)>& allocate,
     if (!ctx)
         return Failed(error, QStringLiteral("out of memory"));
     PngSource source { device };
-    // No chunk larger than PNG allows, and no more than 4 MiB of the few ancillary chunks the
-    // device still holds kept in memory; no side larger than the largest picture.
-    constexpr std::uint32_t kMostChunkBytes = 0x7fffffff;
-    constexpr std::uint32_t kMostKeptBytes = std::uint32_t { 4 } << 20;
+    // No chunk but the pixels' own larger than 4 MiB (the device holds only the critical chunks
+    // and the transparency: a palette is 768 bytes), nor more than that kept in memory; no side
+    // larger than the largest picture.
+    constexpr std::uint32_t kMostChunkBytes = std::uint32_t { 4 } << 20;
+    constexpr std::uint32_t kMostKeptBytes = kMostChunkBytes;
     constexpr auto kMostSide = static_cast<std::uint32_t>(tintscribe::kMaxPictureSide);
     int code = spng_set_png_stream(ctx.get(), &PngSource::Read, &source);
     if (!code)

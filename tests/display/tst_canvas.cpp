@@ -47,6 +47,8 @@ private slots:
     void blockEqualsItsLines();
     void blockReachesIntoNeighbours();
     void resizeKeepsDrawingAndSignals();
+    void pngKindsReadAsQtReadsThem_data();
+    void pngKindsReadAsQtReadsThem();
     void coloursSurviveSaveAndLoad_data();
     void coloursSurviveSaveAndLoad();
     void savesTwentyFourBitBitmap();
@@ -189,6 +191,70 @@ void TestCanvas::resizeKeepsDrawingAndSignals()
     QCOMPARE(resized.count(), 1);
 }
 
+// PNG is read through libspng: every kind of PNG that can hold a block picture gives the pixels
+// Qt's own reader gives, with any transparency dropped (a picture's colours are its bytes).
+void TestCanvas::pngKindsReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    // Colours whose 16-bit forms (value x 257) say the same in every reader.
+    QImage colours(37, 23, QImage::Format_RGB32);
+    std::uint32_t state = 99;
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            colours.setPixel(x, y, 0xff000000u | (state >> 8));
+        }
+    QImage translucent = colours.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffff) | (x * 11u % 256u) << 24);
+    QImage grey(29, 17, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.scanLine(y)[x] = static_cast<uchar>(x * 9 + y * 3);
+    QImage palette = colours.copy(0, 0, 12, 12).convertToFormat(QImage::Format_Indexed8);
+    QList<QRgb> table = palette.colorTable();
+    table[3] &= 0x80ffffff;
+    palette.setColorTable(table);
+    QImage sixteen(10, 10, QImage::Format_Indexed8);
+    sixteen.setColorCount(16);
+    for (int i = 0; i < 16; ++i)
+        sixteen.setColor(i, colours.pixel(i, 0));
+    for (int y = 0; y < sixteen.height(); ++y)
+        for (int x = 0; x < sixteen.width(); ++x)
+            sixteen.setPixel(x, y, (x + 3 * y) % 16);
+
+    QTest::newRow("RGB, 8 bits") << PictureFiles::PngOf(colours);
+    QTest::newRow("RGBA, 8 bits") << PictureFiles::PngOf(translucent);
+    QTest::newRow("RGB, 16 bits") << PictureFiles::PngOf(colours.convertToFormat(QImage::Format_RGBX64));
+    QTest::newRow("RGBA, 16 bits") << PictureFiles::PngOf(translucent.convertToFormat(QImage::Format_RGBA64));
+    QTest::newRow("grey, 8 bits") << PictureFiles::PngOf(grey);
+    QTest::newRow("grey, 16 bits") << PictureFiles::PngOf(grey.convertToFormat(QImage::Format_Grayscale16));
+    QTest::newRow("palette with transparency") << PictureFiles::PngOf(palette);
+    QTest::newRow("palette of 16 colours") << PictureFiles::PngOf(sixteen);
+    QTest::newRow("interlaced, a side under 8") << PictureFiles::InterlacedPng(colours.copy(0, 0, 5, 3));
+    QTest::newRow("interlaced") << PictureFiles::InterlacedPng(colours);
+}
+
+void TestCanvas::pngKindsReadAsQtReadsThem()
+{
+    QFETCH(QByteArray, png);
+    QBuffer file(&png);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QImageReader reader(&file, "png");
+    QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!expected.isNull(), qPrintable(reader.errorString()));
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            expected.setPixel(x, y, expected.pixel(x, y) | 0xff000000u);
+
+    Canvas canvas;
+    QString detail;
+    QCOMPARE(canvas.SetPictureFromData(png, &detail), Error::None);
+    QCOMPARE(canvas.Image().size(), expected.size());
+    QCOMPARE(canvas.Image(), expected.convertToFormat(QImage::Format_RGB32));
+}
+
 void TestCanvas::coloursSurviveSaveAndLoad_data()
 {
     QTest::addColumn<QByteArray>("format");
@@ -240,7 +306,7 @@ void TestCanvas::savesTwentyFourBitBitmap()
 }
 
 // Every bitmap keeps the bytes the pictures already saved have: those of Qt's BMP writer for the
-// same image, whatever the row padding, the band of rows written at once or the stated density.
+// same image, whatever the row padding or the stated density.
 void TestCanvas::bitmapsAsEverWritten_data()
 {
     QTest::addColumn<int>("width");
