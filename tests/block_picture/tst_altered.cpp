@@ -64,15 +64,7 @@ QImage Altered(const QImage& picture, Alteration alteration, double factor)
 
 const QByteArray kSentence = "Hello, scaled world! Pictures travel, and come back altered.";
 
-// Bytes without 255, the same every time.
-QByteArray Sample(int length, unsigned seed)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(length, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() % 255);
-    return bytes;
-}
+using PictureFiles::Sample;
 
 } // namespace
 

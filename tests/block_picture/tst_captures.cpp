@@ -69,15 +69,7 @@ Regions Found(const Grid& grid)
     return found;
 }
 
-// Bytes without 255, the same every time.
-QByteArray Sample(int length, unsigned seed)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(length, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() % 255);
-    return bytes;
-}
+using PictureFiles::Sample;
 
 // What a capture must give.
 enum class Expect {

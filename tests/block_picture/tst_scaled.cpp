@@ -85,15 +85,7 @@ Lines LinesOf(const QImage& picture, bool down)
     return lines;
 }
 
-// Bytes without 255, the same every time.
-QByteArray Sample(int length, unsigned seed)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(length, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() % 255);
-    return bytes;
-}
+using PictureFiles::Sample;
 
 // Words picked at random, as a text people write.
 QByteArray Words(int length, unsigned seed)
