@@ -3,6 +3,7 @@
 #include "block_walk.h"
 #include "canvas.h"
 #include "captures.h"
+#include "file_bytes.h"
 #include "file_nodes.h"
 #include "picture_files.h"
 #include "version.h"
@@ -41,18 +42,6 @@ QByteArray Sample(int length)
     for (int i = 0; i < length; ++i)
         bytes.append(static_cast<char>((i * 7 + i / 255) % 255)); // every byte but 255
     return bytes;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The picture the window makes: the canvas sized, then the walk one block at a time.

@@ -2,6 +2,7 @@
 // tintscribe-cli with a passphrase: encode and decode with --passphrase-file and
 // --ask-passphrase (typed at a pseudo-terminal), info, and the pictures read by Debian's age.
 #include "age.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,18 +26,6 @@ struct Result {
 constexpr int kTestLogN = 10;
 const QByteArray kText = "The meeting moves to Thursday, 10:00.\nGrüße\n";
 const QByteArray kPassphrase = "right one";
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString PtyHelper() { return QStringLiteral(TINTSCRIBE_FIXTURES "/answer_in_pty.py"); }
 

@@ -4,6 +4,7 @@
 // age (through tintscribe-cli and a pseudo-terminal).
 #include "../dialogs/dialogdriver.h"
 #include "age.h"
+#include "file_bytes.h"
 #include "frmmain.h"
 #include "inputbox.h"
 #include "passphrasesupport.h"
@@ -35,18 +36,6 @@ QString Armour(const QString& text, const QString& passphrase)
 {
     return QString::fromStdString(tintscribe::age::protect(
         text.toUtf8().toStdString(), passphrase.toUtf8().toStdString(), kTestLogN));
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Types into the passphrase dialog once it is up: `again` into the second box when there is one;
