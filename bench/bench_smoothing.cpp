@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "median_time.h"
 #include "picture_reading.h"
+#include "word_surface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,57 +26,12 @@ using namespace tintscribe;
 
 namespace {
 
-// A picture of any proportions, 0xffRRGGBB words.
-class Screen final : public BlockSurface {
-public:
-    Screen(std::int64_t width, std::int64_t height)
-        : mWidth(width)
-        , mHeight(height)
-        , mWords(static_cast<std::size_t>(width * height), 0xff000000u)
-    { }
-    std::int64_t ScaleWidth() const override { return mWidth * kTwipsPerPixel; }
-    std::int64_t ScaleHeight() const override { return mHeight * kTwipsPerPixel; }
-    std::int32_t ReadPoint(std::int64_t x, std::int64_t y) const override
-    {
-        const std::int64_t px = x / kTwipsPerPixel, py = y / kTwipsPerPixel;
-        if (px >= mWidth || py >= mHeight)
-            return -1;
-        const std::uint32_t word = At(px, py);
-        return static_cast<std::int32_t>(
-            ((word >> 16) & 255) | (word & 0xff00u) | ((word & 255) << 16));
-    }
-    void PaintBlock(std::int64_t x, std::int64_t y, std::int64_t side, std::int32_t color) override
-    {
-        for (std::int64_t py = y / kTwipsPerPixel; py <= (y + side - 1) / kTwipsPerPixel; ++py)
-            for (std::int64_t px = x / kTwipsPerPixel; px <= (x + side - 1) / kTwipsPerPixel; ++px)
-                if (px < mWidth && py < mHeight)
-                    Set(px, py, ToPixelWord(color));
-    }
-    PixelRows PaintablePixels() override { return { mWords.data(), mWidth, mHeight, mWidth }; }
-    ConstPixelRows ReadablePixels() const override
-    {
-        return { mWords.data(), mWidth, mHeight, mWidth };
-    }
-    std::uint32_t At(std::int64_t x, std::int64_t y) const
-    {
-        return mWords[static_cast<std::size_t>(y * mWidth + x)];
-    }
-    void Set(std::int64_t x, std::int64_t y, std::uint32_t word)
-    {
-        mWords[static_cast<std::size_t>(y * mWidth + x)] = 0xff000000u | word;
-    }
-    std::int64_t Width() const { return mWidth; }
-    std::int64_t Height() const { return mHeight; }
-
-private:
-    std::int64_t mWidth, mHeight;
-    std::vector<std::uint32_t> mWords;
-};
+using Screen = WordSurface;
 
 // The picture enlarged to `width` x `height` by mixing the two nearest pixels each way.
 Screen Smoothed(const Screen& source, std::int64_t width, std::int64_t height)
 {
-    Screen out(width, height);
+    Screen out(width, height, true);
     auto place = [](std::int64_t x, std::int64_t length, std::int64_t sources) {
         const double u = std::clamp((static_cast<double>(x) + 0.5) * static_cast<double>(sources)
                     / static_cast<double>(length)
@@ -127,7 +83,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::uint32_t header = 12u << 16 | 3u << 8; // 1-pixel blocks, offset 3
 
-    Screen noise(3840, 2160);
+    Screen noise(3840, 2160, true);
     std::uint64_t state = 0x9e3779b97f4a7c15ULL;
     for (std::int64_t y = 0; y < noise.Height(); ++y)
         for (std::int64_t x = 0; x < noise.Width(); ++x) {
@@ -139,7 +95,7 @@ int main(int argc, char** argv)
     noise.Set(0, 0, header);
     Measure("noise", noise, runs);
 
-    Screen flat(3072, 1728);
+    Screen flat(3072, 1728, true);
     for (std::int64_t y = 0; y < flat.Height(); ++y)
         for (std::int64_t x = 0; x < flat.Width(); ++x)
             flat.Set(x, y, 0x686868u);
@@ -151,7 +107,7 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<std::uint8_t>('a' + (i * 7 + i / 13) % 26);
     const std::int64_t side = BlockEncoder::PictureSidePixels(static_cast<std::int64_t>(text.size()), 1);
-    Screen made(side, side);
+    Screen made(side, side, true);
     BlockEncoder(made, text, 1, 3).Run();
     Screen shown = Smoothed(made, side * 5 / 4, side * 5 / 4);
     Measure("1-pixel blocks of a 9 MB text (125 %)", shown, runs);
