@@ -16,8 +16,13 @@ if(TINTSCRIBE_SANITIZE)
         add_compile_options(-fno-sanitize-recover=undefined)
     endif()
     set(suppressions ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+    # intercept_tls_get_addr=0: the runtime of GCC 12 and clang 14 takes a thread's block of
+    # dynamic TLS for one with the header glibc dropped in 2.25 whenever the block happens to
+    # start 16 bytes into a page, reads a made-up range from the two words before it, and the
+    # leak check at exit dies on it ("Tracer caught signal 11", about one run in a hundred of a
+    # Qt test). The check still sees every thread's stack, static TLS and the heap.
     list(APPEND TINTSCRIBE_SANITIZER_ENVIRONMENT
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
         "LSAN_OPTIONS=suppressions=${suppressions}:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()

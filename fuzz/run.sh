@@ -58,7 +58,8 @@ cmake --build "$build" --target "$target" --parallel 2
 
 mkdir -p "$work" "$findings"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1
+# intercept_tls_get_addr=0: see cmake/TintscribeSanitizers.cmake.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # -timeout=1: an input slower than a second is a hang. Each finding stops the run; later runs
