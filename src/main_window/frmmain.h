@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "passphrasesupport.h"
 #include "runwindow.h"
 #include "text_codec.h"
 
@@ -15,7 +16,6 @@
 
 class CommonDialog;
 class InputBox;
-class PassphraseSupport;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,8 +27,8 @@ class frmPreview;
 // The main window and the program's controller: the text, the two settings, the live length and
 // size labels, the checks that offer Generate!, the stop flag and the seconds counter, and the
 // commands that start encoding, decoding, loading and saving. The encoding and decoding runs work
-// in it through RunWindow.
-class frmMain : public QWidget, private RunWindow {
+// in it through RunWindow, the passphrase commands through PassphraseSupport::Window.
+class frmMain : public QWidget, private RunWindow, private PassphraseSupport::Window {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -46,7 +46,7 @@ public:
 
     // Puts a text's bytes into the input box as a decoding does (the box's text then stands for
     // these very bytes); one too large for the box is offered for saving instead.
-    void PutText(std::string bytes);
+    void PutText(std::string bytes) override;
 
     // The command-line text as a picture path: surrounding double quotes removed.
     static QString PathFromCommandLine(const QString& commandLine);
@@ -55,12 +55,12 @@ public:
     frmPreview* Preview();
     bool HasPreview() const { return !mPreview.isNull(); }
     // True while an encoding or decoding run holds the window.
-    bool IsBusy() const { return mBusy; }
+    bool IsBusy() const override { return mBusy; }
     // The input box's text exactly as typed (line breaks as "\n", no other character changed).
-    QString InputText() const;
+    QString InputText() const override;
     // The bytes Generate! would encode: the decoded bytes themselves while the decoded text is
     // not edited, otherwise the text as UTF-8 with line breaks in the text's style.
-    QByteArray InputBytes() const;
+    QByteArray InputBytes() const override;
 
     // How long a run works between two passes of events (about a frame). Zero: a pass after
     // every block.
@@ -128,6 +128,8 @@ private:
     void ClearText() override;
     void SetSettings(const QString& resolution, const QString& offset) override;
     void PutDecodedText(std::string bytes) override;
+    // PassphraseSupport::Window
+    QWidget& Widget() override { return *this; }
 
     void BuildControls();
     // The window and its full-width controls as wide as the labels need, never narrower than

@@ -3,7 +3,6 @@
 
 #include "age.h"
 #include "background.h"
-#include "frmmain.h"
 #include "inputbox.h"
 
 #include <QCoreApplication>
@@ -41,8 +40,8 @@ template <typename T, typename Work> T InBackground(QWidget& window, Work work)
 
 void Warn(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok,
-        parent);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -92,7 +91,8 @@ void PassphraseDialog::Check()
     const bool differ = again && !again->text().isEmpty() && again->text() != passphrase->text();
     note->setText(differ ? QStringLiteral("The two passphrases differ.") : QString());
     buttons->button(QDialogButtonBox::Ok)
-        ->setEnabled(!passphrase->text().isEmpty() && (!again || again->text() == passphrase->text()));
+        ->setEnabled(
+            !passphrase->text().isEmpty() && (!again || again->text() == passphrase->text()));
 }
 
 std::string PassphraseDialog::TakePassphrase()
@@ -106,8 +106,8 @@ std::string PassphraseDialog::TakePassphrase()
     return text;
 }
 
-PassphraseSupport::PassphraseSupport(frmMain& window)
-    : QObject(&window)
+PassphraseSupport::PassphraseSupport(Window& window)
+    : QObject(&window.Widget())
     , mWindow(window)
 {
     setObjectName(QStringLiteral("passphraseSupport"));
@@ -139,7 +139,7 @@ void PassphraseSupport::Protect()
         return;
     auto secret = std::make_shared<Secret>();
     {
-        PassphraseDialog dialog(&mWindow, QStringLiteral("Protect with Passphrase"),
+        PassphraseDialog dialog(&mWindow.Widget(), QStringLiteral("Protect with Passphrase"),
             QStringLiteral("The text will be replaced by its protected form (age), which any "
                            "age tool reads with the passphrase. Passphrase:"),
             true);
@@ -153,7 +153,7 @@ void PassphraseSupport::Protect()
     auto text = std::make_shared<Secret>();
     text->text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     mWorking = true;
-    const std::string armour = InBackground<std::string>(mWindow, [secret, text] {
+    const std::string armour = InBackground<std::string>(mWindow.Widget(), [secret, text] {
         try {
             return tintscribe::age::protect(text->text, secret->text);
         } catch (const std::bad_alloc&) {
@@ -163,7 +163,7 @@ void PassphraseSupport::Protect()
     secret.reset();
     mWorking = false;
     if (armour.empty())
-        Warn(&mWindow, QStringLiteral("There is not enough memory to protect the text."));
+        Warn(&mWindow.Widget(), QStringLiteral("There is not enough memory to protect the text."));
     else
         mWindow.PutText(armour);
     emit Finished();
@@ -174,13 +174,14 @@ void PassphraseSupport::Unprotect()
     if (mWindow.IsBusy() || mWorking)
         return;
     const QByteArray armour = mWindow.InputBytes();
-    if (!tintscribe::age::looksProtected({ armour.constData(), static_cast<std::size_t>(armour.size()) })) {
+    if (!tintscribe::age::looksProtected(
+            { armour.constData(), static_cast<std::size_t>(armour.size()) })) {
         emit Finished();
         return;
     }
     auto secret = std::make_shared<Secret>();
     {
-        PassphraseDialog dialog(&mWindow, QStringLiteral("Remove Passphrase"),
+        PassphraseDialog dialog(&mWindow.Widget(), QStringLiteral("Remove Passphrase"),
             QStringLiteral("The passphrase that protects the text:"), false);
         if (dialog.exec() != QDialog::Accepted) {
             emit Finished();
@@ -193,8 +194,9 @@ void PassphraseSupport::Unprotect()
         std::string text;
     };
     mWorking = true;
-    Result result = InBackground<Result>(mWindow,
-        [secret, armour = std::string(armour.constData(), static_cast<std::size_t>(armour.size()))] {
+    Result result = InBackground<Result>(mWindow.Widget(),
+        [secret,
+            armour = std::string(armour.constData(), static_cast<std::size_t>(armour.size()))] {
             Result r;
             r.outcome = tintscribe::age::unprotect(armour, secret->text, r.text);
             return r;
@@ -203,7 +205,8 @@ void PassphraseSupport::Unprotect()
     mWorking = false;
     if (!result.outcome) {
         // The armour stays in the box as it was.
-        Warn(&mWindow, QString::fromStdString(result.outcome.message)
+        Warn(&mWindow.Widget(),
+            QString::fromStdString(result.outcome.message)
                 + QStringLiteral("\n\nThe text stays as it was."));
     } else {
         mWindow.PutText(std::move(result.text));
@@ -213,12 +216,13 @@ void PassphraseSupport::Unprotect()
 
 void PassphraseSupport::OfferRemoval()
 {
-    if (mWindow.IsBusy() || mWorking || !tintscribe::age::looksProtected(mWindow.InputText().toStdString()))
+    if (mWindow.IsBusy() || mWorking
+        || !tintscribe::age::looksProtected(mWindow.InputText().toStdString()))
         return;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tintscribe"),
         QStringLiteral("The decoded text is protected with a passphrase. Remove the passphrase "
                        "now?"),
-        QMessageBox::Yes | QMessageBox::No, &mWindow);
+        QMessageBox::Yes | QMessageBox::No, &mWindow.Widget());
     box.setDefaultButton(QMessageBox::Yes);
     if (box.exec() == QMessageBox::Yes)
         Unprotect();

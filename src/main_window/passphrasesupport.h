@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QObject>
+#include <QString>
 
 #include <string>
 
@@ -10,7 +12,7 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class frmMain;
+class QWidget;
 
 // Asks for a passphrase, in password echo mode: once to remove one, twice to protect a text (OK
 // is offered once both agree). The boxes are emptied as soon as the passphrase is taken.
@@ -40,7 +42,22 @@ private:
 class PassphraseSupport : public QObject {
     Q_OBJECT
 public:
-    explicit PassphraseSupport(frmMain& window);
+    // What the commands need of the window whose text they protect.
+    class Window {
+    public:
+        virtual ~Window() = default;
+        // The parent of the questions, which shows the busy pointer meanwhile.
+        virtual QWidget& Widget() = 0;
+        // True while a run holds the window: nothing is protected or removed then.
+        virtual bool IsBusy() const = 0;
+        virtual QString InputText() const = 0;
+        // The bytes the text stands for, which are protected.
+        virtual QByteArray InputBytes() const = 0;
+        // Puts the armour, or the text it protected, into the box in place of its text.
+        virtual void PutText(std::string bytes) = 0;
+    };
+
+    explicit PassphraseSupport(Window& window);
 
     // Adds the two items to the input box's menu, about to be shown.
     void AddMenuActions(QMenu* menu);
@@ -58,6 +75,6 @@ signals:
     void Finished();
 
 private:
-    frmMain& mWindow;
+    Window& mWindow;
     bool mWorking = false;
 };
