@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <utility>
 
-
 using tintscribe::Error;
 using tintscribe::kMaxPictureSide;
 using tintscribe::kTwipsPerPixel;
@@ -182,7 +181,8 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
     if (format == Format::Png) {
         QImage image;
         QString why;
-        if (!ReadPng(view, [](int width, int height) { return NewImage(width, height); }, &image, &why))
+        if (!ReadPng(
+                view, [](int width, int height) { return NewImage(width, height); }, &image, &why))
             return Fail(detail, Error::NotAPicture, why);
         SetPicture(std::move(image));
         return Fail(detail, Error::None);

@@ -74,7 +74,8 @@ struct PngSource {
         auto* out = static_cast<char*>(data);
         while (length > 0) {
             constexpr std::size_t kMostAtOnce = std::size_t { 1 } << 30;
-            const qint64 got = source->device.read(out, static_cast<qint64>(std::min(length, kMostAtOnce)));
+            const qint64 got
+                = source->device.read(out, static_cast<qint64>(std::min(length, kMostAtOnce)));
             if (got < 0)
                 return SPNG_IO_ERROR;
             if (got == 0)
@@ -93,14 +94,15 @@ QString SpngError(int code)
 
 bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettings settings)
 {
-    const QImage image = source.format() == QImage::Format_RGB32
-            || source.format() == QImage::Format_ARGB32
+    const QImage image
+        = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
         ? source
         : source.convertToFormat(QImage::Format_RGB32);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return Failed(error, QStringLiteral("the picture has no pixels"));
 
-    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(
+        spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!ctx)
         return Failed(error, QStringLiteral("out of memory"));
     PngSink sink { device, {}, false };
@@ -149,7 +151,8 @@ bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettin
     }
     if (sink.failed || !sink.Flush()) {
         const QString why = device.errorString();
-        return Failed(error, why.isEmpty() ? QStringLiteral("the picture could not be written") : why);
+        return Failed(
+            error, why.isEmpty() ? QStringLiteral("the picture could not be written") : why);
     }
     if (code)
         return Failed(error, SpngError(code));
@@ -158,8 +161,8 @@ bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettin
 
 } // namespace
 
-bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format,
-    QString* error, PngSettings png)
+bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format, QString* error,
+    PngSettings png)
 {
     if (format == "png")
         return WritePng(device, image, error, png);

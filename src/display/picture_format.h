@@ -34,9 +34,9 @@ inline constexpr PngSettings kPngSettings {};
 QByteArray PictureFormatForPath(const QString& path);
 
 // Writes `image` to `device` as a picture file of `format` ("png", or "bmp": a 24-bit Windows
-// bitmap, through Qt's BMP writer). Every picture the program writes goes through here, so the window, the tool and the
-// clipboard give the same bytes for the same picture: 8-bit RGB with the image's density
-// (pHYs) for PNG. On failure `error` (when given) says why.
+// bitmap, through Qt's BMP writer). Every picture the program writes goes through here, so the
+// window, the tool and the clipboard give the same bytes for the same picture: 8-bit RGB with the
+// image's density (pHYs) for PNG. On failure `error` (when given) says why.
 bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format,
     QString* error = nullptr, PngSettings png = kPngSettings);
 
