@@ -49,13 +49,11 @@ bool DeclaresHugePicture(const QByteArray& bytes)
         return false;
     QSize size;
     if (format == PictureFile::Format::Png) {
-        // The checks held the header to be the first chunk: its width and height follow the
-        // signature and the chunk's length and type.
-        auto big32 = [&](qsizetype at) {
-            const auto* b = reinterpret_cast<const uchar*>(bytes.constData() + at);
-            return qint64 { b[0] } << 24 | b[1] << 16 | b[2] << 8 | b[3];
-        };
-        size = QSize(static_cast<int>(big32(16)), static_cast<int>(big32(20)));
+        // The checks held the header to be the first chunk (13 bytes after the signature and
+        // the chunk's length and type); the chunk rule reads the sides from it, as they did.
+        PictureFile::PngChunkRule header;
+        header.Next("IHDR", 13, QByteArrayView(bytes).sliced(16, 13), nullptr);
+        size = QSize(static_cast<int>(header.Width()), static_cast<int>(header.Height()));
     } else {
         PictureFile::SpanDevice view(buffer, std::move(given));
         view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
