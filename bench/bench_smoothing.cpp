@@ -106,7 +106,8 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> text(9'000'000);
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<std::uint8_t>('a' + (i * 7 + i / 13) % 26);
-    const std::int64_t side = BlockEncoder::PictureSidePixels(static_cast<std::int64_t>(text.size()), 1);
+    const std::int64_t side
+        = BlockEncoder::PictureSidePixels(static_cast<std::int64_t>(text.size()), 1);
     Screen made(side, side, true);
     BlockEncoder(made, text, 1, 3).Run();
     Screen shown = Smoothed(made, side * 5 / 4, side * 5 / 4);

@@ -207,7 +207,8 @@ void TestCanvas::pngKindsReadAsQtReadsThem_data()
     QImage translucent = colours.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < translucent.height(); ++y)
         for (int x = 0; x < translucent.width(); ++x)
-            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffff) | (x * 11u % 256u) << 24);
+            translucent.setPixel(
+                x, y, (translucent.pixel(x, y) & 0xffffff) | (x * 11u % 256u) << 24);
     QImage grey(29, 17, QImage::Format_Grayscale8);
     for (int y = 0; y < grey.height(); ++y)
         for (int x = 0; x < grey.width(); ++x)
@@ -226,13 +227,17 @@ void TestCanvas::pngKindsReadAsQtReadsThem_data()
 
     QTest::newRow("RGB, 8 bits") << PictureFiles::PngOf(colours);
     QTest::newRow("RGBA, 8 bits") << PictureFiles::PngOf(translucent);
-    QTest::newRow("RGB, 16 bits") << PictureFiles::PngOf(colours.convertToFormat(QImage::Format_RGBX64));
-    QTest::newRow("RGBA, 16 bits") << PictureFiles::PngOf(translucent.convertToFormat(QImage::Format_RGBA64));
+    QTest::newRow("RGB, 16 bits") << PictureFiles::PngOf(
+        colours.convertToFormat(QImage::Format_RGBX64));
+    QTest::newRow("RGBA, 16 bits")
+        << PictureFiles::PngOf(translucent.convertToFormat(QImage::Format_RGBA64));
     QTest::newRow("grey, 8 bits") << PictureFiles::PngOf(grey);
-    QTest::newRow("grey, 16 bits") << PictureFiles::PngOf(grey.convertToFormat(QImage::Format_Grayscale16));
+    QTest::newRow("grey, 16 bits")
+        << PictureFiles::PngOf(grey.convertToFormat(QImage::Format_Grayscale16));
     QTest::newRow("palette with transparency") << PictureFiles::PngOf(palette);
     QTest::newRow("palette of 16 colours") << PictureFiles::PngOf(sixteen);
-    QTest::newRow("interlaced, a side under 8") << PictureFiles::InterlacedPng(colours.copy(0, 0, 5, 3));
+    QTest::newRow("interlaced, a side under 8")
+        << PictureFiles::InterlacedPng(colours.copy(0, 0, 5, 3));
     QTest::newRow("interlaced") << PictureFiles::InterlacedPng(colours);
 }
 
