@@ -10,11 +10,11 @@ std::string_view ErrorMessage(Error error)
         return "is fine";
     case Error::CannotRead:
         return "cannot be read";
-    case Error::NotAPicture:
+    case Error::Damaged:
         return "is damaged: its picture cannot be read";
     case Error::NotBmpOrPng:
         return "is not a BMP or PNG picture";
-    case Error::CutShort:
+    case Error::FileTruncated:
         return "is damaged: part of it is missing";
     case Error::LossyPicture:
         return "is a JPEG picture: its colours are not exact, so it cannot hold a text";
@@ -45,7 +45,7 @@ std::string_view ErrorMessage(Error error)
         return "is a kind of BMP or PNG picture that cannot be read";
     case Error::NoBlockPicture:
         return "is not a Tintscribe picture: it shows no blocks of colour";
-    case Error::PictureCut:
+    case Error::PictureCropped:
         return "was cut: part of the picture is missing";
     case Error::ShownAtScale:
         return "was shown at a display scale, which blended its 1-pixel blocks: send the picture "

@@ -9,9 +9,9 @@ namespace tintscribe {
 enum class Error {
     None,
     CannotRead, // the file cannot be opened or read
-    NotAPicture, // a BMP or PNG whose data are broken
+    Damaged, // a BMP or PNG file whose data are broken: a damaged file
     NotBmpOrPng, // its first bytes are neither a BMP's nor a PNG's
-    CutShort, // the file ends before the headers or pixels it declares
+    FileTruncated, // a truncated file: it ends before the headers or pixels it declares
     LossyPicture, // a JPEG: its colours are not exact, so it cannot carry bytes
     PictureTooLarge, // over kMaxPictureSide pixels a side
     FileTooLarge, // a stream that goes on past the largest picture file
@@ -27,7 +27,8 @@ enum class Error {
     NoPixels, // its header declares a width or height of 0
     UnknownKind, // a bit depth, compression or colour type that no BMP or PNG reader takes
     NoBlockPicture, // no reading is exact, and nothing in it is a grid of blocks: a photo
-    PictureCut, // its blocks do not tile it, and its reading runs to its end without an end marker
+    PictureCropped, // a cropped picture: its blocks do not tile it, and its reading runs to its
+                    // end without an end marker
     ShownAtScale, // a picture of 1-pixel blocks enlarged with smoothing: every pixel a blend
 };
 

@@ -94,7 +94,7 @@ FoundReading ReadAsItShows(const BlockSurface& surface)
         const bool cutBlocks = r > 1 && !doubt && rule.passes && headerIsABlock
             && OnBlockEdges(edges->across, r, false) && OnBlockEdges(edges->down, r, false);
         if (found.error == Error::None ? !marked : cutBlocks)
-            found.error = Error::PictureCut;
+            found.error = Error::PictureCropped;
     }
     return found;
 }

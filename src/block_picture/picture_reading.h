@@ -55,7 +55,7 @@ struct FoundReading {
     // BlockSizeZero (the header's resolution rounds to 0, whatever the picture shows),
     // Altered (no reading of the picture is exact, though it shows a grid of blocks) or
     // NoBlockPicture (no reading is exact, and it shows no grid of blocks: a photo, a gradient),
-    // PictureCut (its blocks do not tile it, and the rule's reading runs to its end without an
+    // PictureCropped (its blocks do not tile it, and the rule's reading runs to its end without an
     // end marker or needs another number of blocks); None otherwise. The header is filled in
     // either way.
     Error error = Error::None;

@@ -183,7 +183,7 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
         QString why;
         if (!ReadPng(
                 view, [](int width, int height) { return NewImage(width, height); }, &image, &why))
-            return Fail(detail, Error::NotAPicture, why);
+            return Fail(detail, Error::Damaged, why);
         SetPicture(std::move(image));
         return Fail(detail, Error::None);
     }
@@ -195,7 +195,7 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
     QSize size = reader.size();
     size.setHeight(std::abs(size.height())); // top-down rows: a negative height
     if (!size.isValid())
-        return Fail(detail, Error::NotAPicture, reader.errorString());
+        return Fail(detail, Error::Damaged, reader.errorString());
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
         return Fail(detail, Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
@@ -213,7 +213,7 @@ Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, Q
         }
     }
     if (!reader.read(&image) || image.isNull())
-        return Fail(detail, Error::NotAPicture, reader.errorString());
+        return Fail(detail, Error::Damaged, reader.errorString());
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return Fail(detail, Error::PictureTooLarge,
             QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));

@@ -100,14 +100,14 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
 {
     const qint64 known = length < 0 ? head.size() : length;
     if (head.size() < kFileHeader + 4 || !head.startsWith("BM"))
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             EndsIn(QStringLiteral("in its header"), known, kFileHeader + 4));
     layout.infoSize = Field32(head, kFileHeader);
     // The fields below lie in what was peeked: at most kBitmapHeaders bytes, all the file has.
     const qint64 peekable = std::min<qint64>(layout.infoSize, kBitmapHeaders - kFileHeader);
     if (layout.infoSize < 12 || (length >= 0 && length < kFileHeader + layout.infoSize)
         || head.size() < kFileHeader + peekable)
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             EndsIn(QStringLiteral("in its header"), known,
                 kFileHeader + std::max<qint64>(layout.infoSize, 12)));
 
@@ -161,10 +161,10 @@ Error ReadBitmapLayout(QByteArrayView head, qint64 length, BitmapLayout& layout,
 Error CheckBitmapLength(const BitmapLayout& layout, qint64 length, QString* detail)
 {
     if (length < layout.paletteEnd)
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             EndsIn(QStringLiteral("in its palette"), length, layout.paletteEnd));
     if (length < layout.pixelsAt + layout.pixelBytes)
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             EndsIn(QStringLiteral("in its pixels"), length, layout.pixelsAt + layout.pixelBytes));
     return Error::None;
 }
@@ -181,7 +181,7 @@ Error CheckRuns(QIODevice& device, const BitmapLayout& layout, QString* detail)
         return Error::None; // the reader refuses it
     const bool fourBits = layout.compression == kRunLength4;
     if (!device.seek(layout.pixelsAt))
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             EndsIn(QStringLiteral("in its pixels"), device.size(), layout.pixelsAt));
 
     QByteArray buffer;
@@ -212,7 +212,7 @@ Error CheckRuns(QIODevice& device, const BitmapLayout& layout, QString* detail)
     qint64 x = 0, y = 0;
     auto complete = [&] { return y >= rows || (y == rows - 1 && x == width); };
     auto unset = [&](const QString& how) {
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             QStringLiteral("its runs %1 after %2 of its %3 x %4 pixels")
                 .arg(how)
                 .arg(y * width + x)
@@ -221,7 +221,7 @@ Error CheckRuns(QIODevice& device, const BitmapLayout& layout, QString* detail)
     };
     auto overrun = [&] {
         return Fail(
-            detail, Error::NotAPicture, QStringLiteral("a run goes past the end of row %1").arg(y));
+            detail, Error::Damaged, QStringLiteral("a run goes past the end of row %1").arg(y));
     };
     // The last row is complete without its end-of-row mark; what follows changes no pixel's being
     // set.
@@ -279,7 +279,7 @@ Error CheckBitmapKind(QIODevice& device, const BitmapLayout& layout, QString* de
         return Fail(detail, Error::NoPixels,
             QStringLiteral("its header says %1 x %2 pixels").arg(layout.width).arg(layout.height));
     if (layout.width < 0)
-        return Fail(detail, Error::NotAPicture,
+        return Fail(detail, Error::Damaged,
             QStringLiteral("its header says a width of %1 pixels").arg(layout.width));
     if (layout.planes != 1)
         return Fail(detail, Error::UnknownKind,
@@ -400,7 +400,7 @@ Error PngChunkRule::Next(QByteArrayView type, qint64 size, QByteArrayView data, 
     const QString name = IsChunkType(type) ? QString::fromLatin1(type) : QStringLiteral("?");
     if (!mHeader) {
         if (type != "IHDR" || size != 13 || data.size() < 13)
-            return Fail(detail, Error::NotAPicture,
+            return Fail(detail, Error::Damaged,
                 QStringLiteral("its first chunk is %1, not a 13-byte IHDR").arg(name));
         mHeader = true;
         mWidth = Big32(data, 0);
@@ -431,7 +431,7 @@ Error PngChunkRule::Next(QByteArrayView type, qint64 size, QByteArrayView data, 
         const qint64 most = rows + rows / 16 + 8 * mHeight + (qint64 { 64 } << 10);
         mPixelChunks += size + kChunkFrame;
         if (mPixelChunks > most)
-            return Fail(detail, Error::NotAPicture,
+            return Fail(detail, Error::Damaged,
                 QStringLiteral("its compressed pixels go on past %1 bytes, more than %2 x %3 "
                                "pixels can need")
                     .arg(most)
@@ -440,10 +440,10 @@ Error PngChunkRule::Next(QByteArrayView type, qint64 size, QByteArrayView data, 
         return Error::None;
     }
     if (type == "IHDR")
-        return Fail(detail, Error::NotAPicture, QStringLiteral("it has a second IHDR chunk"));
+        return Fail(detail, Error::Damaged, QStringLiteral("it has a second IHDR chunk"));
     mOtherChunks += size + kChunkFrame;
     if (mOtherChunks > kMostOtherChunkBytes)
-        return Fail(detail, Error::NotAPicture,
+        return Fail(detail, Error::Damaged,
             QStringLiteral("its chunks besides the pixels (%1 among them) go on past %2 bytes")
                 .arg(name)
                 .arg(kMostOtherChunkBytes));
@@ -489,7 +489,7 @@ Error CheckPng(QIODevice& device, Spans* given, QString* detail)
             const QString where = IsChunkType(type)
                 ? QStringLiteral("in its %1 chunk").arg(QString::fromLatin1(type))
                 : QStringLiteral("in a chunk");
-            return Fail(detail, Error::CutShort, EndsIn(where, length, end));
+            return Fail(detail, Error::FileTruncated, EndsIn(where, length, end));
         };
         // In the order a stream meets them: a chunk is held to the rule before its data are
         // read, and only the header and sBIT chunks need theirs.
@@ -510,10 +510,10 @@ Error CheckPng(QIODevice& device, Spans* given, QString* detail)
         at = end;
     }
     if (!rule.HasHeader())
-        return Fail(detail, Error::CutShort, EndsIn(QStringLiteral("in its header"), length, 33));
+        return Fail(detail, Error::FileTruncated, EndsIn(QStringLiteral("in its header"), length, 33));
     const qint64 rowBytes = (rule.Width() * std::max<qint64>(rule.BitsPerPixel(), 2) + 7) / 8;
     if (compressed * kMostInflation < rule.Height() * rowBytes)
-        return Fail(detail, Error::CutShort,
+        return Fail(detail, Error::FileTruncated,
             QStringLiteral("its %1 bytes of compressed pixels cannot hold %2 x %3 pixels")
                 .arg(compressed)
                 .arg(rule.Width())

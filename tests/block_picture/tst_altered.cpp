@@ -474,12 +474,12 @@ void TestAltered::cutPictures_data()
     QTest::newRow("its marker inside, cut to 62 x 62")
         << r4.copy(0, 0, 62, 62) << longer << Error::None;
     QTest::newRow("cut to 110 x 110, its last blocks partial")
-        << big.copy(0, 0, 110, 110) << QByteArray() << Error::PictureCut;
+        << big.copy(0, 0, 110, 110) << QByteArray() << Error::PictureCropped;
     QTest::newRow("cut to 110 x 128")
-        << big.copy(0, 0, 110, 128) << QByteArray() << Error::PictureCut;
+        << big.copy(0, 0, 110, 128) << QByteArray() << Error::PictureCropped;
     QTest::newRow("cut to 128 x 110")
-        << big.copy(0, 0, 128, 110) << QByteArray() << Error::PictureCut;
-    QTest::newRow("padded below, no marker") << padded << QByteArray() << Error::PictureCut;
+        << big.copy(0, 0, 128, 110) << QByteArray() << Error::PictureCropped;
+    QTest::newRow("padded below, no marker") << padded << QByteArray() << Error::PictureCropped;
 }
 
 // A picture whose blocks do not tile it is read by the rule only where the reading ends at an

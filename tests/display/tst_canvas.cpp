@@ -427,7 +427,7 @@ void TestCanvas::foundByFuzzing_data()
     const QList<std::tuple<const char*, Error, const char*>> findings = {
         // A 4-bit bitmap with an 18-byte information header, which the reader takes as the old
         // one, cut 4 MB short of its pixels: loaded as a blank picture, slowly.
-        { "short_info_header_cut_pixels.bmp", Error::CutShort,
+        { "short_info_header_cut_pixels.bmp", Error::FileTruncated,
             "it ends in its pixels (167 bytes of at least 4540896)" },
         // An MNG whose reader (a plugin, where installed) made a 129 x 2687105 picture from 418
         // bytes, for half a minute: no format but BMP and PNG is read at all.
@@ -440,15 +440,15 @@ void TestCanvas::foundByFuzzing_data()
         { "bmp_v5_offset_inside_header.bmp", Error::None, "" },
         // A PNG chunk whose length says 2.7 GB: refused as cut short from a file, and as larger
         // than any picture file when the same bytes came through a pipe.
-        { "png_chunk_length_past_2gib.png", Error::CutShort,
+        { "png_chunk_length_past_2gib.png", Error::FileTruncated,
             "it ends in a chunk (72 bytes of at least 2711166930)" },
         // A PNG whose first chunk is no header and is cut short: a stream refused it for the
         // first, a file for the second. Both now hold each chunk to the rules before its length.
-        { "png_chunk_refused_and_cut_short.png", Error::NotAPicture,
+        { "png_chunk_refused_and_cut_short.png", Error::Damaged,
             "its first chunk is ?, not a 13-byte IHDR" },
         // A PNG of 162 bytes whose text chunk claims 1.3 GB: refused before that chunk is read
         // (the fuzz target's own size probe once read it, for seconds).
-        { "png_text_chunk_claims_gigabytes.png", Error::NotAPicture,
+        { "png_text_chunk_claims_gigabytes.png", Error::Damaged,
             "its chunks besides the pixels (tEXt among them) go on past 2097152 bytes" },
     };
     QStringList listed;
@@ -620,19 +620,19 @@ void TestCanvas::refusedKinds_data()
         << PictureFiles::Broken(QStringLiteral("png_sbit_565.png")) << Error::FewerBits
         << "its sBIT chunk says 5 significant bits";
     QTest::newRow("PNG without its header")
-        << png.left(8) + png.mid(33) << Error::NotAPicture
+        << png.left(8) + png.mid(33) << Error::Damaged
         << "its first chunk is pHYs, not a 13-byte IHDR";
     const QString budget = QStringLiteral(
         "its chunks besides the pixels (%1 among them) go on past 2097152 bytes");
     QTest::newRow("PNG of 300 zTXt chunks")
-        << PictureFiles::Broken(QStringLiteral("png_300_ztxt_bombs.png")) << Error::NotAPicture
+        << PictureFiles::Broken(QStringLiteral("png_300_ztxt_bombs.png")) << Error::Damaged
         << budget.arg(QLatin1String("zTXt"));
     QTest::newRow("PNG of 300 iTXt chunks")
-        << PictureFiles::Broken(QStringLiteral("png_300_itxt_bombs.png")) << Error::NotAPicture
+        << PictureFiles::Broken(QStringLiteral("png_300_itxt_bombs.png")) << Error::Damaged
         << budget.arg(QLatin1String("iTXt"));
     QTest::newRow("PNG of many small tEXt chunks")
         << PictureFiles::WithChunks(png, PictureFiles::PngChunk("tEXt", "a\0b").repeated(200000))
-        << Error::NotAPicture << budget.arg(QLatin1String("tEXt"));
+        << Error::Damaged << budget.arg(QLatin1String("tEXt"));
 }
 
 // Each kind of file that cannot hold a text exactly, or that no reader takes, gets a sentence of
@@ -766,14 +766,14 @@ void TestCanvas::streamsAreReadAsFarAsThePictureGoes_data()
     QTest::newRow("run-length bitmap through a FIFO")
         << "FIFO" << PictureFiles::RunLengthBitmap(picture, 8) << Error::None << "";
     QTest::newRow("bitmap cut short through a FIFO")
-        << "FIFO" << bitmap.left(bitmap.size() - 5) << Error::CutShort
+        << "FIFO" << bitmap.left(bitmap.size() - 5) << Error::FileTruncated
         << QStringLiteral("it ends in its pixels (%1 bytes of at least %2)")
                .arg(bitmap.size() - 5)
                .arg(bitmap.size());
     const QByteArray header = png.left(8 + 12 + 13);
     QTest::newRow("endless text chunks through a FIFO")
         << "FIFO" << header + PictureFiles::PngChunk("tEXt", "a\0b").repeated(300000)
-        << Error::NotAPicture
+        << Error::Damaged
         << "its chunks besides the pixels (tEXt among them) go on past 2097152 bytes";
     QTest::newRow("PNG with text bombs through a FIFO")
         << "FIFO" << PictureFiles::WithChunks(png, PictureFiles::TextBombs("zTXt", 100))

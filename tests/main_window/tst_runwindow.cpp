@@ -462,7 +462,7 @@ void TestRunWindow::decodingFailures_data()
     QTest::newRow("JPEG") << "photo.bmp" << QByteArray("\xff\xd8\xff\xe0 and so on")
                           << Error::LossyPicture << "";
     QTest::newRow("bitmap cut short")
-        << "cut.bmp" << bitmap.left(bitmap.size() - 3) << Error::CutShort << "";
+        << "cut.bmp" << bitmap.left(bitmap.size() - 3) << Error::FileTruncated << "";
     QTest::newRow("block size 0") << "zero.png" << PictureFiles::Png(headerZero)
                                   << Error::BlockSizeZero << "";
     QTest::newRow("one block wide")
