@@ -3,7 +3,7 @@
 // decodes at resolutions 1 and 16, straight through on the pixel words (as the command-line tool
 // runs it) and point by point (as the window steps it, one block per event pass).
 
-#include "block_walk.h"
+#include "block_picture/block_walk.h"
 #include "word_surface.h"
 
 #include <chrono>

@@ -11,11 +11,11 @@
 // With a FOLDER, the captures are also saved there as PNG (capture_1.png ...), for timing
 // tintscribe-cli on them.
 
-#include "block_walk.h"
-#include "canvas.h"
-#include "capture_search.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "block_picture/capture_search.h"
 #include "median_time.h"
-#include "picture_reading.h"
+#include "block_picture/picture_reading.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

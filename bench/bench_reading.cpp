@@ -10,9 +10,9 @@
 //
 //   bench_reading [megabytes] [runs]
 
-#include "block_walk.h"
+#include "block_picture/block_walk.h"
 #include "median_time.h"
-#include "picture_reading.h"
+#include "block_picture/picture_reading.h"
 #include "word_surface.h"
 
 #include <algorithm>

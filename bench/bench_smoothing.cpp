@@ -8,10 +8,10 @@
 //
 //   bench_smoothing [runs]
 
-#include "block_walk.h"
-#include "errors.h"
+#include "block_picture/block_walk.h"
+#include "block_picture/errors.h"
 #include "median_time.h"
-#include "picture_reading.h"
+#include "block_picture/picture_reading.h"
 #include "word_surface.h"
 
 #include <algorithm>

@@ -12,9 +12,9 @@
 // strategies). Every write goes
 // through a QSaveFile in a temporary folder, as Save! writes; the time is the best of REPEATS.
 
-#include "block_walk.h"
-#include "canvas.h"
-#include "picture_format.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "display/picture_format.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // A picture in memory for the benchmarks, painted like the canvas (RGB32 words), that offers its
 // words to the block walk or not (then the walk goes point by point, as the window steps it).
 
-#include "block_walk.h"
+#include "block_picture/block_walk.h"
 
 #include <algorithm>
 #include <cmath>

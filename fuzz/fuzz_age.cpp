@@ -3,7 +3,7 @@
 // header, and on to the whole decryption when both pass. Differential: whatever is accepted,
 // written out again by our own writers and read a second time, must give the same bytes.
 
-#include "age.h"
+#include "age/age.h"
 
 #include <cstdint>
 #include <cstdlib>

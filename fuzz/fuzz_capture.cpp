@@ -6,9 +6,9 @@
 // count and decode as it says: a picture placed where one was drawn reads as that picture's
 // text, never as other bytes.
 
-#include "block_walk.h"
-#include "capture_search.h"
-#include "picture_reading.h"
+#include "block_picture/block_walk.h"
+#include "block_picture/capture_search.h"
+#include "block_picture/picture_reading.h"
 
 #include <algorithm>
 #include <cstdint>

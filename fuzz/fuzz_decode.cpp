@@ -7,12 +7,12 @@
 // block-by-block way through ReadPoint (the window). All must agree with each other and with
 // the count the reading found.
 
-#include "block_walk.h"
-#include "canvas.h"
-#include "input_file.h"
-#include "picture_file.h"
-#include "picture_reading.h"
-#include "points_only.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "files/input_file.h"
+#include "display/picture_file.h"
+#include "block_picture/picture_reading.h"
+#include "fixtures/points_only.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

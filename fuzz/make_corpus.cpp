@@ -3,7 +3,7 @@
 // the tests, plus block pictures of a few sizes and settings as the programs save them.
 //   make_corpus DIRECTORY
 
-#include "picture_files.h"
+#include "fixtures/picture_files.h"
 
 #include <QCoreApplication>
 #include <QDir>

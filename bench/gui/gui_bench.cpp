@@ -8,10 +8,10 @@
 //   gui_bench escape [MB]        Esc -> "Confirm Stop", during both runs, default 30 MB
 //   gui_bench box [MB ...]       the input box alone, default 1 2 5 10 20 50 MB
 
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "text_codec.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/text_codec.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

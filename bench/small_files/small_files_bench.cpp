@@ -4,7 +4,7 @@
 // memory. Prints one line per file: its size, the exit status, the time and the peak memory.
 //   small_files_bench [path/to/tintscribe-cli]
 
-#include "picture_files.h"
+#include "fixtures/picture_files.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

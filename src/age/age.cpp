@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "age.h"
+#include "age/age.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "background.h"
-#include "frmmain.h"
-#include "standard_streams.h"
+#include "main_window/background.h"
+#include "main_window/frmmain.h"
+#include "files/standard_streams.h"
 #include "version.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "block_picture.h"
+#include "block_picture/block_picture.h"
 
-#include "number_conversion.h"
+#include "block_picture/number_conversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "block_picture.h"
+#include "block_picture/block_picture.h"
 
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "capture_search.h"
+#include "block_picture/capture_search.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "block_walk.h"
-#include "picture_reading.h"
+#include "block_picture/block_walk.h"
+#include "block_picture/picture_reading.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "edges.h"
+#include "block_picture/edges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "picture_pixels.h"
+#include "block_picture/picture_pixels.h"
 
 #include <cstdint>
 #include <limits>

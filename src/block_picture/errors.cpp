@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "errors.h"
+#include "block_picture/errors.h"
 
 namespace tintscribe {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "grid_search.h"
+#include "block_picture/grid_search.h"
 
-#include "number_conversion.h"
+#include "block_picture/number_conversion.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "edges.h"
-#include "picture_pixels.h"
-#include "picture_reading.h"
-#include "rule_checks.h"
+#include "block_picture/edges.h"
+#include "block_picture/picture_pixels.h"
+#include "block_picture/picture_reading.h"
+#include "block_picture/rule_checks.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "number_conversion.h"
+#include "block_picture/number_conversion.h"
 
 #include <charconv>
 #include <cmath>

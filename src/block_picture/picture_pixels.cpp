@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "picture_pixels.h"
+#include "block_picture/picture_pixels.h"
 
 #include <array>
 

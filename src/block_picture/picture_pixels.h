@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "block_picture.h"
-#include "block_walk.h"
+#include "block_picture/block_picture.h"
+#include "block_picture/block_walk.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "picture_reading.h"
+#include "block_picture/picture_reading.h"
 
-#include "edges.h"
-#include "grid_search.h"
-#include "picture_pixels.h"
-#include "rule_checks.h"
-#include "smoothing.h"
+#include "block_picture/edges.h"
+#include "block_picture/grid_search.h"
+#include "block_picture/picture_pixels.h"
+#include "block_picture/rule_checks.h"
+#include "block_picture/smoothing.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "block_picture.h"
-#include "block_walk.h"
-#include "errors.h"
+#include "block_picture/block_picture.h"
+#include "block_picture/block_walk.h"
+#include "block_picture/errors.h"
 
 #include <cstdint>
 #include <vector>

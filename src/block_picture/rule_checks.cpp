@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rule_checks.h"
+#include "block_picture/rule_checks.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "picture_pixels.h"
-#include "picture_reading.h"
+#include "block_picture/picture_pixels.h"
+#include "block_picture/picture_reading.h"
 
 #include <algorithm>
 #include <array>

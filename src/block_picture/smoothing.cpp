@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "smoothing.h"
+#include "block_picture/smoothing.h"
 
 #include <algorithm>
 #include <array>

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "age.h"
-#include "block_walk.h"
-#include "canvas.h"
-#include "console.h"
-#include "errors.h"
-#include "files.h"
-#include "input_file.h"
-#include "number_conversion.h"
-#include "output_file.h"
-#include "passphrase.h"
-#include "picture_reading.h"
-#include "progress.h"
+#include "age/age.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "cli/console.h"
+#include "block_picture/errors.h"
+#include "cli/files.h"
+#include "files/input_file.h"
+#include "block_picture/number_conversion.h"
+#include "files/output_file.h"
+#include "cli/passphrase.h"
+#include "block_picture/picture_reading.h"
+#include "cli/progress.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

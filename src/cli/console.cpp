@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "console.h"
+#include "cli/console.h"
 
-#include "progress.h"
-#include "standard_streams.h"
-#include "system_error.h"
+#include "cli/progress.h"
+#include "files/standard_streams.h"
+#include "files/system_error.h"
 
 #include <QtGlobal>
 

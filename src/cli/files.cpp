@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "files.h"
+#include "cli/files.h"
 
-#include "block_picture.h"
+#include "block_picture/block_picture.h"
 
 #include <cstring>
 

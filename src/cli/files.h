@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors.h"
-#include "input_file.h"
+#include "block_picture/errors.h"
+#include "files/input_file.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,9 +2,9 @@
 // tintscribe-cli: the block picture encoder and decoder for scripts and batch use, over the same
 // core and canvas as the main window.
 
-#include "commands.h"
-#include "console.h"
-#include "standard_streams.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "files/standard_streams.h"
 #include "version.h"
 
 #include <QCommandLineParser>

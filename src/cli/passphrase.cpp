@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "passphrase.h"
+#include "cli/passphrase.h"
 
-#include "age.h"
+#include "age/age.h"
 
 #include <cerrno>
 #include <cstring>

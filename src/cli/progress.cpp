@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "progress.h"
+#include "cli/progress.h"
 
-#include "console.h"
+#include "cli/console.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commondialog.h"
+#include "dialogs/commondialog.h"
 
 #include <QCoreApplication>
 #include <QPrinterInfo>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "boundedarray.h"
-#include "dialogerror.h"
-#include "system_dialogs.h"
+#include "dialogs/boundedarray.h"
+#include "dialogs/dialogerror.h"
+#include "dialogs/system_dialogs.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "mmain.h"
+#include "dialogs/mmain.h"
 
 #include <memory>
 

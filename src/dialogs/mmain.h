@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "system_dialogs.h"
+#include "dialogs/system_dialogs.h"
 
 #include <QString>
 

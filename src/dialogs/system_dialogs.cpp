@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "system_dialogs.h"
+#include "dialogs/system_dialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "canvas.h"
+#include "display/canvas.h"
 
-#include "hugepages.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "picture_file.h"
-#include "picture_format.h"
+#include "files/hugepages.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "display/picture_file.h"
+#include "display/picture_format.h"
 
 #include <QBuffer>
 #include <QImageReader>

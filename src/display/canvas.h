@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "block_walk.h"
-#include "errors.h"
-#include "output_file.h"
+#include "block_picture/block_walk.h"
+#include "block_picture/errors.h"
+#include "files/output_file.h"
 
 #include <QByteArray>
 #include <QImage>

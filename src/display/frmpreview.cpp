@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "frmpreview.h"
+#include "display/frmpreview.h"
 
-#include "picturemimedata.h"
-#include "twips.h"
+#include "display/picturemimedata.h"
+#include "display/twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "picturebox.h"
+#include "display/picturebox.h"
 
 #include <QMargins>
 #include <QRect>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "picture_file.h"
+#include "display/picture_file.h"
 
-#include "block_picture.h"
-#include "input_file.h"
+#include "block_picture/block_picture.h"
+#include "files/input_file.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "errors.h"
+#include "block_picture/errors.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

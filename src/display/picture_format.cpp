@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "picture_format.h"
+#include "display/picture_format.h"
 
-#include "block_picture.h"
+#include "block_picture/block_picture.h"
 
 #include <QFileInfo>
 #include <QIODevice>

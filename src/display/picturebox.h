@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "canvas.h"
+#include "display/canvas.h"
 
 #include <QImage>
 #include <QSize>

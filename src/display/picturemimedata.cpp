@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "picturemimedata.h"
+#include "display/picturemimedata.h"
 
-#include "picture_format.h"
+#include "display/picture_format.h"
 
 #include <QBuffer>
 

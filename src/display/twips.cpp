@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "twips.h"
+#include "display/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

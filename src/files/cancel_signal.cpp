@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cancel_signal.h"
+#include "files/cancel_signal.h"
 
 #include <cerrno>
 #include <cstdint>

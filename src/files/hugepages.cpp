@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hugepages.h"
+#include "files/hugepages.h"
 
 #include <cstdint>
 

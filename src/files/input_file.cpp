@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "input_file.h"
+#include "files/input_file.h"
 
-#include "cancel_signal.h"
-#include "hugepages.h"
-#include "standard_streams.h"
-#include "system_error.h"
+#include "files/cancel_signal.h"
+#include "files/hugepages.h"
+#include "files/standard_streams.h"
+#include "files/system_error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "output_file.h"
+#include "files/output_file.h"
 
-#include "standard_streams.h"
-#include "system_error.h"
+#include "files/standard_streams.h"
+#include "files/system_error.h"
 
 #include <QDir>
 #include <QFileInfo>

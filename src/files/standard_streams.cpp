@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "standard_streams.h"
+#include "files/standard_streams.h"
 
 #include <cerrno>
 

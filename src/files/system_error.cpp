@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "system_error.h"
+#include "files/system_error.h"
 
 #include <cstring>
 #include <type_traits>

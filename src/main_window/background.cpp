@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "background.h"
+#include "main_window/background.h"
 
 #include <condition_variable>
 #include <mutex>

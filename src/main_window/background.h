@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "cancel_signal.h"
-#include "runwindow.h"
+#include "files/cancel_signal.h"
+#include "main_window/runwindow.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "decodingrun.h"
+#include "main_window/decodingrun.h"
 
-#include "background.h"
-#include "block_walk.h"
-#include "canvas.h"
-#include "errors.h"
-#include "frameclock.h"
-#include "hugepages.h"
-#include "picture_reading.h"
-#include "progress.h"
-#include "runwindow.h"
+#include "main_window/background.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "block_picture/errors.h"
+#include "main_window/frameclock.h"
+#include "files/hugepages.h"
+#include "block_picture/picture_reading.h"
+#include "main_window/progress.h"
+#include "main_window/runwindow.h"
 
 #include <QImage>
 

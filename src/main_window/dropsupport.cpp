@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "dropsupport.h"
+#include "main_window/dropsupport.h"
 
-#include "block_picture.h"
-#include "input_file.h"
-#include "inputbox.h"
-#include "picture_file.h"
-#include "runwindow.h"
-#include "text_codec.h"
+#include "block_picture/block_picture.h"
+#include "files/input_file.h"
+#include "main_window/inputbox.h"
+#include "display/picture_file.h"
+#include "main_window/runwindow.h"
+#include "main_window/text_codec.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "encodingrun.h"
+#include "main_window/encodingrun.h"
 
-#include "background.h"
-#include "block_walk.h"
-#include "canvas.h"
-#include "frameclock.h"
-#include "progress.h"
-#include "runwindow.h"
+#include "main_window/background.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "main_window/frameclock.h"
+#include "main_window/progress.h"
+#include "main_window/runwindow.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "passphrasesupport.h"
-#include "runwindow.h"
-#include "text_codec.h"
+#include "main_window/passphrasesupport.h"
+#include "main_window/runwindow.h"
+#include "main_window/text_codec.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inputbox.h"
+#include "main_window/inputbox.h"
 
 #include <QKeyEvent>
 

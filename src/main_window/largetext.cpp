@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "largetext.h"
+#include "main_window/largetext.h"
 
-#include "commondialog.h"
-#include "errors.h"
-#include "output_file.h"
-#include "runwindow.h"
+#include "dialogs/commondialog.h"
+#include "block_picture/errors.h"
+#include "files/output_file.h"
+#include "main_window/runwindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>

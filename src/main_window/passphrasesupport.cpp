@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "passphrasesupport.h"
+#include "main_window/passphrasesupport.h"
 
-#include "age.h"
-#include "background.h"
-#include "inputbox.h"
+#include "age/age.h"
+#include "main_window/background.h"
+#include "main_window/inputbox.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "pastesupport.h"
+#include "main_window/pastesupport.h"
 
-#include "inputbox.h"
+#include "main_window/inputbox.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "progress.h"
+#include "main_window/progress.h"
 
 #include <cmath>
 

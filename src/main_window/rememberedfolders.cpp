@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rememberedfolders.h"
+#include "main_window/rememberedfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "text_codec.h"
+#include "main_window/text_codec.h"
 
-#include "hugepages.h"
+#include "files/hugepages.h"
 
 #include <cstring>
 

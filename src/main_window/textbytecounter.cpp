@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "textbytecounter.h"
+#include "main_window/textbytecounter.h"
 
-#include "text_codec.h"
+#include "main_window/text_codec.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "windowplacement.h"
+#include "main_window/windowplacement.h"
 
-#include "frmpreview.h"
-#include "twips.h"
+#include "display/frmpreview.h"
+#include "display/twips.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "block_walk.h"
+#include "block_picture/block_walk.h"
 
 #include <vector>
 

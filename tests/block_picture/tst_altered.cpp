@@ -3,12 +3,12 @@
 // reads back exactly or is refused as altered, never read as other bytes. Pictures as they were
 // made read by the resolution rule, exactly as before.
 
-#include "block_walk.h"
-#include "canvas.h"
-#include "decoded.h"
-#include "picture_files.h"
-#include "picture_reading.h"
-#include "points_only.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "fixtures/decoded.h"
+#include "fixtures/picture_files.h"
+#include "block_picture/picture_reading.h"
+#include "fixtures/points_only.h"
 
 #include <QPainter>
 #include <QtTest>

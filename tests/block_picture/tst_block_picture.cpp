@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "block_picture.h"
-#include "block_walk.h"
-#include "memory_surface.h"
-#include "number_conversion.h"
+#include "block_picture/block_picture.h"
+#include "block_picture/block_walk.h"
+#include "block_picture/memory_surface.h"
+#include "block_picture/number_conversion.h"
 
 #include <QtTest>
 

@@ -3,14 +3,14 @@
 // what was around it is found there and read exactly, or the capture is refused; never read as
 // other bytes.
 
-#include "block_walk.h"
-#include "canvas.h"
-#include "capture_search.h"
-#include "captures.h"
-#include "decoded.h"
-#include "picture_files.h"
-#include "picture_reading.h"
-#include "points_only.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "block_picture/capture_search.h"
+#include "fixtures/captures.h"
+#include "fixtures/decoded.h"
+#include "fixtures/picture_files.h"
+#include "block_picture/picture_reading.h"
+#include "fixtures/points_only.h"
 
 #include <QPainter>
 #include <QtTest>

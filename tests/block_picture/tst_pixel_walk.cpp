@@ -2,7 +2,7 @@
 // The block walk on a surface's own pixel words must give exactly what it gives point by point:
 // the same picture after every step, the same count and the same bytes.
 
-#include "block_walk.h"
+#include "block_picture/block_walk.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // The pieces a picture's reading is made of, each on made-up inputs: lines of pixels written as
 // letters (one letter, one colour), lists of edges, pitches.
 
-#include "edges.h"
-#include "grid_search.h"
-#include "picture_pixels.h"
-#include "rule_checks.h"
+#include "block_picture/edges.h"
+#include "block_picture/grid_search.h"
+#include "block_picture/picture_pixels.h"
+#include "block_picture/rule_checks.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 // refused where smoothing blended the blocks, never read as other bytes. The smoothing detector
 // on made-up lines of pixels.
 
-#include "block_walk.h"
-#include "canvas.h"
-#include "picture_files.h"
-#include "picture_reading.h"
-#include "points_only.h"
-#include "smoothing.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "fixtures/picture_files.h"
+#include "block_picture/picture_reading.h"
+#include "fixtures/points_only.h"
+#include "block_picture/smoothing.h"
 
 #include <QBuffer>
 #include <QImageWriter>

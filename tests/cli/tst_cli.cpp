@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "../main_window/file_size_limit.h"
-#include "block_walk.h"
-#include "canvas.h"
-#include "captures.h"
-#include "file_bytes.h"
-#include "file_nodes.h"
-#include "picture_files.h"
+#include "main_window/file_size_limit.h"
+#include "block_picture/block_walk.h"
+#include "display/canvas.h"
+#include "fixtures/captures.h"
+#include "fixtures/file_bytes.h"
+#include "fixtures/file_nodes.h"
+#include "fixtures/picture_files.h"
 #include "version.h"
 
 #include <QDir>

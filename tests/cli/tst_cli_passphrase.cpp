@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tintscribe-cli with a passphrase: encode and decode with --passphrase-file and
 // --ask-passphrase (typed at a pseudo-terminal), info, and the pictures read by Debian's age.
-#include "age.h"
-#include "file_bytes.h"
+#include "age/age.h"
+#include "fixtures/file_bytes.h"
 
 #include <QDir>
 #include <QFile>

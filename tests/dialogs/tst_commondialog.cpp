@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // CommonDialog's open and save side, driving the real file dialogs.
 
-#include "commondialog.h"
-#include "dialogdriver.h"
+#include "dialogs/commondialog.h"
+#include "dialogs/dialogdriver.h"
 
 #include <QComboBox>
 #include <QFile>

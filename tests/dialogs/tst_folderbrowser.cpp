@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The folder browser (mMain), driving the real folder chooser.
 
-#include "dialogdriver.h"
-#include "mmain.h"
+#include "dialogs/dialogdriver.h"
+#include "dialogs/mmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // CommonDialog's colour, font, print and print set-up dialogs, driving the real dialogs.
 
-#include "commondialog.h"
-#include "dialogdriver.h"
+#include "dialogs/commondialog.h"
+#include "dialogs/dialogdriver.h"
 
 #include <QColorDialog>
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cancel_signal.h"
-#include "canvas.h"
-#include "file_nodes.h"
-#include "picture_files.h"
-#include "picture_format.h"
+#include "files/cancel_signal.h"
+#include "display/canvas.h"
+#include "fixtures/file_nodes.h"
+#include "fixtures/picture_files.h"
+#include "display/picture_format.h"
 
 #include <QBuffer>
 #include <QImageReader>

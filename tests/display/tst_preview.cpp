@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "frmpreview.h"
+#include "display/frmpreview.h"
 
 #include <QClipboard>
 #include <QMenu>

@@ -4,11 +4,11 @@
 // length label counts is what Generate! writes; and the bitmap Save! writes is the very file
 // tintscribe-cli writes for the same text.
 
-#include "../dialogs/dialogdriver.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "window_driver.h"
+#include "dialogs/dialogdriver.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/window_driver.h"
 
 #include <QLabel>
 #include <QLineEdit>

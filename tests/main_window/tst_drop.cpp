@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "frmmain.h"
-#include "dropsupport.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "window_driver.h"
+#include "main_window/frmmain.h"
+#include "main_window/dropsupport.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/window_driver.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -4,12 +4,12 @@
 // they were; odd files that follow the reading rules decode; closing, STOP! and the other buttons
 // during a run never break it.
 
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "picture_files.h"
-#include "runwindow.h"
-#include "window_driver.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "fixtures/picture_files.h"
+#include "main_window/runwindow.h"
+#include "main_window/window_driver.h"
 
 #include <QFileDialog>
 #include <QLabel>

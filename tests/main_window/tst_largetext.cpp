@@ -3,13 +3,13 @@
 // byte for byte, instead of being shown; the settings come back as for any picture, and nothing
 // is lost that the user did not let go.
 
-#include "../dialogs/dialogdriver.h"
-#include "file_nodes.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "largetext.h"
-#include "window_driver.h"
+#include "dialogs/dialogdriver.h"
+#include "fixtures/file_nodes.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/largetext.h"
+#include "main_window/window_driver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "../dialogs/dialogdriver.h"
-#include "commondialog.h"
-#include "file_nodes.h"
-#include "file_size_limit.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "window_driver.h"
+#include "dialogs/dialogdriver.h"
+#include "dialogs/commondialog.h"
+#include "fixtures/file_nodes.h"
+#include "main_window/file_size_limit.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/window_driver.h"
 
 #include <QLineEdit>
 #include <QPushButton>

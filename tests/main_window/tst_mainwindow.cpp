@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "progress.h"
-#include "text_codec.h"
-#include "twips.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/progress.h"
+#include "main_window/text_codec.h"
+#include "display/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

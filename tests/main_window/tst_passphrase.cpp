@@ -2,13 +2,13 @@
 // The input box's "Protect with Passphrase..." and "Remove Passphrase...", the offer to remove a
 // passphrase after a decoding, and pictures that go both ways between the window and Debian's
 // age (through tintscribe-cli and a pseudo-terminal).
-#include "../dialogs/dialogdriver.h"
-#include "age.h"
-#include "file_bytes.h"
-#include "frmmain.h"
-#include "inputbox.h"
-#include "passphrasesupport.h"
-#include "window_driver.h"
+#include "dialogs/dialogdriver.h"
+#include "age/age.h"
+#include "fixtures/file_bytes.h"
+#include "main_window/frmmain.h"
+#include "main_window/inputbox.h"
+#include "main_window/passphrasesupport.h"
+#include "main_window/window_driver.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "background.h"
-#include "block_picture.h"
-#include "file_nodes.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "window_driver.h"
+#include "main_window/background.h"
+#include "block_picture/block_picture.h"
+#include "fixtures/file_nodes.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "main_window/window_driver.h"
 
 #include <QImageWriter>
 #include <QLabel>

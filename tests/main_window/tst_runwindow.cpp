@@ -3,14 +3,14 @@
 // RunWindow, so "stop at block N", "closed while waiting" and every failure are one line of
 // script here, not a race with message boxes.
 
-#include "background.h"
-#include "canvas.h"
-#include "decodingrun.h"
-#include "encodingrun.h"
-#include "errors.h"
-#include "file_nodes.h"
-#include "picture_files.h"
-#include "runwindow.h"
+#include "main_window/background.h"
+#include "display/canvas.h"
+#include "main_window/decodingrun.h"
+#include "main_window/encodingrun.h"
+#include "block_picture/errors.h"
+#include "fixtures/file_nodes.h"
+#include "fixtures/picture_files.h"
+#include "main_window/runwindow.h"
 
 #include <QDir>
 #include <QImageWriter>

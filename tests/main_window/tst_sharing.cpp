@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "../dialogs/dialogdriver.h"
-#include "captures.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "picture_files.h"
-#include "window_driver.h"
+#include "dialogs/dialogdriver.h"
+#include "fixtures/captures.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "fixtures/picture_files.h"
+#include "main_window/window_driver.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the preview goes, on made-up screens and windows.
 
-#include "windowplacement.h"
+#include "main_window/windowplacement.h"
 
 #include <QtTest>
 

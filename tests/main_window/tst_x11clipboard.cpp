@@ -4,11 +4,11 @@
 // decodes with tintscribe-cli; a picture that xclip holds is pasted into the main window.
 // Without Xvfb or xclip (packages xvfb and xclip) the test says so and is skipped.
 
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "picture_files.h"
-#include "window_driver.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "fixtures/picture_files.h"
+#include "main_window/window_driver.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 // Small helpers that drive the real main window in tests: answering the message boxes it shows
 // and making block pictures to load.
 
-#include "frmmain.h"
-#include "picture_files.h"
+#include "main_window/frmmain.h"
+#include "fixtures/picture_files.h"
 
 #include <QApplication>
 #include <QMessageBox>

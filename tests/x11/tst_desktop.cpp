@@ -5,12 +5,12 @@
 // Load! work. Run by run_under_x11.sh (X11, TINTSCRIBE_WM names the window manager) and by
 // tests/wayland/check_wayland.sh (Wayland, which places no windows and reports no minimizing).
 
-#include "../dialogs/dialogdriver.h"
-#include "../main_window/window_driver.h"
-#include "frmmain.h"
-#include "frmpreview.h"
-#include "inputbox.h"
-#include "twips.h"
+#include "dialogs/dialogdriver.h"
+#include "main_window/window_driver.h"
+#include "main_window/frmmain.h"
+#include "display/frmpreview.h"
+#include "main_window/inputbox.h"
+#include "display/twips.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
