@@ -33,4 +33,20 @@ std::optional<int> ToSetting(std::string_view text, int minimum, int maximum);
 // "3.75"); whole numbers of 15 digits or fewer without an exponent.
 std::string FormatNumber(double value);
 
+// The conversions under ToReal and FormatNumber written over strtod and printf, for a standard
+// library without floating-point std::from_chars and std::to_chars (emscripten's libc++), where
+// ToReal and FormatNumber use them. They give what those give.
+namespace portable {
+
+    // The value of a number as ToReal's check of the grammar leaves it (digits, one '.', an
+    // exponent, a '-'), or nothing when it overflows or is too small to hold (subnormal values
+    // stand).
+    std::optional<double> ParseNumber(std::string number);
+
+    // The shortest decimal form that reads back as `value`: as printf's %f or %e, whichever is
+    // shorter (%f when both are as long), a whole number in %f with every digit of its value.
+    std::string FormatShortest(double value);
+
+} // namespace portable
+
 } // namespace tintscribe
