@@ -6,6 +6,7 @@
 #include "display/canvas.h"
 #include "cli/console.h"
 #include "block_picture/errors.h"
+#include "block_picture/info_lines.h"
 #include "cli/files.h"
 #include "files/input_file.h"
 #include "block_picture/number_conversion.h"
@@ -135,48 +136,6 @@ std::optional<int> Setting(const QString& text, int minimum, int maximum)
             [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
         return std::nullopt;
     return ToSetting(text.toStdString(), minimum, maximum);
-}
-
-// A number for people: at most two decimals, "1.5", "40".
-QString Decimal(double value)
-{
-    return QString::fromStdString(FormatNumber(std::round(value * 100) / 100));
-}
-
-// What info says about how the picture is read: where it was found, its grid, its scale since it
-// was made, and whether it was altered.
-QString Findings(const PictureReading& reading)
-{
-    const BlockGrid& grid = reading.grid;
-    const QString pitch = grid.pitchX == grid.pitchY
-        ? Decimal(grid.pitchX)
-        : QStringLiteral("%1 x %2").arg(Decimal(grid.pitchX), Decimal(grid.pitchY));
-    QString scale;
-    if (reading.scale == 0) {
-        scale = QStringLiteral("not known: the header is saturated");
-    } else if (reading.scale == 1) {
-        scale = QStringLiteral("1, as made");
-        if (reading.madeTwipsPerPixel != 0 && reading.madeTwipsPerPixel != kTwipsPerPixel)
-            scale += QStringLiteral(" on a %1 dpi display").arg(1440 / reading.madeTwipsPerPixel);
-    } else {
-        const double made = grid.pitchX / reading.scale;
-        scale = QStringLiteral("%1 x from %2 x %2")
-                    .arg(Decimal(reading.scale), Decimal(made * static_cast<double>(grid.columns)));
-    }
-    // A picture found inside a larger one (a screen capture): where.
-    const PictureReading::Place& place = reading.place;
-    const QString found = place.side == 0
-        ? QString()
-        : QStringLiteral("found at: x %1, y %2, %3 x %3 pixels\n")
-              .arg(place.x)
-              .arg(place.y)
-              .arg(place.side);
-    return found + QStringLiteral("grid: %1 x %2 blocks of %3 pixels\nscale: %4\naltered: %5\n")
-        .arg(grid.columns)
-        .arg(grid.rows)
-        .arg(pitch, scale,
-            reading.byRule || reading.scale == 1 ? QStringLiteral("no")
-                                                 : QStringLiteral("yes, rescaled"));
 }
 
 // --passphrase-file FILE and --ask-passphrase, for encode and decode.
@@ -495,13 +454,9 @@ ExitCode RunInfo(const QStringList& arguments)
     const bool isProtected = age::looksProtected(decoder.Text());
     progress.SetPhase(QString());
     Progress::EraseCurrent();
-    const QString report = QStringLiteral("resolution: %1\noffset: %2\nbytes: %3\nsize: %4 x %5\n")
-                               .arg(QString::fromStdString(reading.header.resolutionText))
-                               .arg(reading.header.offset)
-                               .arg(reading.count)
-                               .arg(canvas.Image().width())
-                               .arg(canvas.Image().height())
-        + Findings(reading)
+    const QString report
+        = QString::fromStdString(
+              InfoLines(reading, canvas.Image().width(), canvas.Image().height()))
         + (isProtected ? QStringLiteral("protected: with a passphrase (age); decode "
                                         "--ask-passphrase or age -d reads it\n")
                        : QString());

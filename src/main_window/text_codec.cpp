@@ -7,76 +7,6 @@
 
 namespace TextCodec {
 
-namespace {
-
-// Windows-1252's 0x80 ... 0x9F; the five holes keep their C1 control code.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
-};
-
-char16_t FromWindows1252(unsigned char byte)
-{
-    return byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte);
-}
-
-// The length of the valid UTF-8 sequence at `p` and its code point, or 0 when it is not one.
-int Utf8Sequence(const unsigned char* p, std::size_t left, char32_t& codePoint)
-{
-    const unsigned char b = p[0];
-    int length;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        codePoint = b & 0x1F;
-        min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        codePoint = b & 0x0F;
-        min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        codePoint = b & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < static_cast<std::size_t>(length))
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (p[i] & 0x3F);
-    }
-    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-} // namespace
-
-LineBreak LineBreakStyle(std::string_view bytes)
-{
-    std::int64_t crlf = 0, cr = 0, lf = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        } else if (bytes[i] == '\n') {
-            ++lf;
-        }
-    }
-    if (lf >= crlf && lf >= cr)
-        return LineBreak::Lf;
-    return crlf >= cr ? LineBreak::CrLf : LineBreak::Cr;
-}
-
 QByteArray ToBytes(QStringView text, LineBreak style)
 {
     QByteArray bytes;
@@ -153,49 +83,10 @@ std::int64_t Utf8Length(QStringView text, LineBreak style)
 
 QString FromBytes(std::string_view bytes)
 {
-    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     AdviseHugePages(out, bytes.size() * sizeof(char16_t));
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Plain ASCII, which most texts are nearly all of, eight bytes at a time.
-        while (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080u)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = char16_t(p[i + k]);
-            out += 8;
-            i += 8;
-        }
-        if (i >= size)
-            break;
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            *out++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        char32_t codePoint = 0;
-        const int length = Utf8Sequence(p + i, size - i, codePoint);
-        if (length == 0) {
-            *out++ = FromWindows1252(b);
-            ++i;
-            continue;
-        }
-        if (codePoint >= 0x10000) {
-            *out++ = QChar::highSurrogate(codePoint);
-            *out++ = QChar::lowSurrogate(codePoint);
-        } else {
-            *out++ = char16_t(codePoint);
-        }
-        i += static_cast<std::size_t>(length);
-    }
-    text.truncate(static_cast<qsizetype>(out - reinterpret_cast<char16_t*>(text.data())));
+    text.truncate(static_cast<qsizetype>(tintscribe::TextFromBytes(bytes, out)));
     return text;
 }
 

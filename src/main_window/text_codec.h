@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "block_picture/text_bytes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,22 +11,14 @@
 
 namespace TextCodec {
 
-// How a text's line breaks are written as bytes.
-enum class LineBreak {
-    Lf, // "\n"
-    CrLf, // "\r\n", as texts made on Windows have them
-    Cr, // "\r" alone
-};
+using tintscribe::LineBreak;
+using tintscribe::LineBreakStyle;
 
 // The bytes one line break of `style` takes.
 inline int LineBreakBytes(LineBreak style)
 {
     return style == LineBreak::CrLf ? 2 : 1;
 }
-
-// The line break a text's bytes mostly use: CRLF, a lone CR or a lone LF, whichever occurs most
-// often (LF for a text without line breaks, and LF, then CRLF, where counts are equal).
-LineBreak LineBreakStyle(std::string_view bytes);
 
 // The input box's text as the bytes a picture carries: UTF-8, each line break ("\n" or U+2029)
 // written in `style`, and a lone UTF-16 surrogate (no character at all) as U+FFFD.
@@ -33,9 +27,7 @@ QByteArray ToBytes(QStringView text, LineBreak style = LineBreak::Lf);
 // The number of bytes ToBytes() makes of `text`, without building them.
 std::int64_t Utf8Length(QStringView text, LineBreak style = LineBreak::Lf);
 
-// Decoded bytes as text: UTF-8 where the bytes are valid UTF-8, and every byte that is not part
-// of a valid sequence read as Windows-1252, so pictures made from single-byte text keep their
-// accented letters.
+// Decoded bytes as text, as tintscribe::TextFromBytes reads them.
 QString FromBytes(std::string_view bytes);
 
 } // namespace TextCodec
