@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "block_picture/text_bytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -118,6 +119,38 @@ std::size_t TextFromBytes(std::string_view bytes, char16_t* out)
         i += static_cast<std::size_t>(length);
     }
     return static_cast<std::size_t>(out - start);
+}
+
+bool ShowsWell(std::string_view bytes)
+{
+    return bytes.size() <= kMostShownBytes && LongestLine(bytes) <= kLongestShownLine;
+}
+
+std::size_t LongestLine(std::string_view bytes)
+{
+    std::size_t longest = 0;
+    std::size_t lineStart = 0;
+    for (;;) {
+        const std::size_t end = bytes.find_first_of("\n\r", lineStart);
+        const std::size_t lineEnd = end == std::string_view::npos ? bytes.size() : end;
+        longest = std::max(longest, lineEnd - lineStart);
+        if (end == std::string_view::npos)
+            return longest;
+        lineStart = end + 1;
+    }
+}
+
+std::string WhyNotShown(std::string_view bytes)
+{
+    const std::string size = std::to_string(bytes.size());
+    const std::string longest = std::to_string(kLongestShownLine);
+    if (bytes.size() > kMostShownBytes)
+        return "The picture holds a text of " + size
+            + " bytes, more than the text box shows well (up to "
+            + std::to_string(kMostShownBytes) + " bytes, in lines of up to " + longest + ").";
+    return "The picture holds a text of " + size + " bytes with a line of "
+        + std::to_string(LongestLine(bytes))
+        + " bytes, longer than the text box shows well (lines of up to " + longest + " bytes).";
 }
 
 } // namespace tintscribe

@@ -9,28 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace LargeText {
-
-bool FitsTheInputBox(std::string_view bytes)
-{
-    return bytes.size() <= kMostShownBytes && LongestLine(bytes) <= kLongestShownLine;
-}
-
-std::size_t LongestLine(std::string_view bytes)
-{
-    std::size_t longest = 0;
-    std::size_t lineStart = 0;
-    for (;;) {
-        const std::size_t end = bytes.find_first_of("\n\r", lineStart);
-        const std::size_t lineEnd = end == std::string_view::npos ? bytes.size() : end;
-        longest = std::max(longest, lineEnd - lineStart);
-        if (end == std::string_view::npos)
-            return longest;
-        lineStart = end + 1;
-    }
-}
 
 namespace {
 
@@ -52,31 +31,10 @@ bool IsChosen(const QString& path)
 
 } // namespace
 
-namespace {
-
-// Why the text is not shown, in plain words: its size, or else its longest line.
-QString WhyNotShown(const std::string& bytes)
-{
-    if (bytes.size() > kMostShownBytes)
-        return QStringLiteral(
-            "The picture holds a text of %1 bytes, more than the text box shows well (up to %2 "
-            "bytes, in lines of up to %3).")
-            .arg(bytes.size())
-            .arg(kMostShownBytes)
-            .arg(kLongestShownLine);
-    return QStringLiteral("The picture holds a text of %1 bytes with a line of %2 bytes, longer "
-                          "than the text box shows well (lines of up to %3 bytes).")
-        .arg(bytes.size())
-        .arg(LongestLine(bytes))
-        .arg(kLongestShownLine);
-}
-
-} // namespace
-
 QString OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& bytes)
 {
-    const QString question
-        = WhyNotShown(bytes) + QStringLiteral("\n\nSave the text to a file instead?");
+    const QString question = QString::fromStdString(tintscribe::WhyNotShown(bytes))
+        + QStringLiteral("\n\nSave the text to a file instead?");
     for (;;) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Tintscribe"), question,
             QMessageBox::NoButton, parent);
