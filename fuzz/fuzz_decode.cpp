@@ -8,15 +8,13 @@
 // the count the reading found.
 
 #include "block_picture/block_walk.h"
+#include "block_picture/picture_reading.h"
 #include "display/canvas.h"
 #include "files/input_file.h"
-#include "display/picture_file.h"
-#include "block_picture/picture_reading.h"
 #include "fixtures/points_only.h"
+#include "picture_files/picture_files.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -36,34 +34,17 @@ constexpr qint64 kMostPixels = qint64 { 1 } << 22;
 
 bool DeclaresHugePicture(const QByteArray& bytes)
 {
-    const PictureFile::Format format = PictureFile::Sniff(bytes.left(8));
-    if (format != PictureFile::Format::Bmp && format != PictureFile::Format::Png)
+    namespace files = tintscribe::picture_files;
+    // The size as the checks find it: only a file that passes them gets a picture.
+    files::MemorySource file({ reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        static_cast<std::size_t>(bytes.size()) });
+    files::PictureLayout layout;
+    if (!files::Check(file, layout).Ok())
         return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // The size as the canvas's reader sees it: only after our own checks, and only through the
-    // chunks it is given (a text chunk that claims a gigabyte would otherwise be read here).
-    PictureFile::Spans given;
-    if (PictureFile::Check(buffer, format, &given, nullptr) != Error::None)
-        return false;
-    QSize size;
-    if (format == PictureFile::Format::Png) {
-        // The checks held the header to be the first chunk (13 bytes after the signature and
-        // the chunk's length and type); the chunk rule reads the sides from it, as they did.
-        PictureFile::PngChunkRule header;
-        header.Next("IHDR", 13, QByteArrayView(bytes).sliced(16, 13), nullptr);
-        size = QSize(static_cast<int>(header.Width()), static_cast<int>(header.Height()));
-    } else {
-        PictureFile::SpanDevice view(buffer, std::move(given));
-        view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QImageReader reader(&view, "bmp");
-        reader.setAutoDetectImageFormat(false);
-        size = reader.size();
-        size.setHeight(std::abs(size.height()));
-    }
-    return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
-        && qint64 { size.width() } * size.height() > kMostPixels;
+    const bool bitmap = layout.kind == files::Kind::Bmp;
+    const qint64 width = bitmap ? layout.bitmap.width : layout.png.width;
+    const qint64 height = bitmap ? layout.bitmap.height : layout.png.height;
+    return width * height > kMostPixels;
 }
 
 [[noreturn]] void Disagree(const char* what, long long a, long long b)

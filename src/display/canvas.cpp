@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "display/canvas.h"
 
+#include "display/picture_format.h"
+#include "display/picture_sources.h"
 #include "files/hugepages.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
-#include "display/picture_file.h"
-#include "display/picture_format.h"
+#include "picture_files/picture_files.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -126,70 +127,84 @@ Error Canvas::SetPictureFromFile(const QString& path, QString* detail, const Can
 
 Error Canvas::SetPictureFromInput(InputFile& input, QString* detail)
 {
-    if (!input.IsStream())
-        return SetPictureFromDevice(input.File(), nullptr, detail);
-    // A stream is read as far as the picture's own headers say it goes, and no further.
-    StreamBytes bytes(PictureFile::kMaxStreamBytes + 1);
-    if (const Error error = PictureFile::ReadStream(input, bytes, detail); error != Error::None)
+    if (!input.IsStream()) {
+        FileSource file(input.File());
+        const Error error = SetPictureFromSource(
+            file, [&input]() -> QIODevice& { return input.File(); }, nullptr, detail);
+        if (!file.Failure().isEmpty())
+            return Fail(detail, Error::CannotRead, file.Failure());
         return error;
+    }
+    // A stream is read as far as the picture's own headers say it goes, and no further.
+    namespace files = tintscribe::picture_files;
+    StreamBytes bytes(files::kMaxStreamBytes + 1);
+    StreamSource stream(input, bytes, files::kMaxStreamBytes);
     QBuffer buffer;
-    buffer.setData(bytes.View());
-    buffer.open(QIODevice::ReadOnly);
-    return SetPictureFromDevice(buffer, &input, detail);
+    const Error error = SetPictureFromSource(
+        stream,
+        [&]() -> QIODevice& {
+            buffer.setData(bytes.View());
+            buffer.open(QIODevice::ReadOnly);
+            return buffer;
+        },
+        &input, detail);
+    if (!stream.Failure().isEmpty())
+        return Fail(detail, Error::CannotRead, stream.Failure());
+    if (stream.PastLimit())
+        return Fail(detail, Error::FileTooLarge,
+            QStringLiteral("it goes on past %1 bytes").arg(files::kMaxStreamBytes));
+    return error;
 }
 
 Error Canvas::SetPictureFromData(const QByteArray& bytes, QString* detail)
 {
-    // Bytes from memory (a pasted picture) are no file that could be empty.
-    if (bytes.isEmpty())
-        return Fail(detail, Error::NotBmpOrPng, QStringLiteral("it holds no bytes"));
+    tintscribe::picture_files::MemorySource memory(
+        { reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size()) });
     QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return SetPictureFromDevice(buffer, nullptr, detail);
+    return SetPictureFromSource(
+        memory,
+        [&]() -> QIODevice& {
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            return buffer;
+        },
+        nullptr, detail);
 }
 
-Error Canvas::SetPictureFromDevice(QIODevice& device, const InputFile* stream, QString* detail)
+Error Canvas::SetPictureFromSource(tintscribe::picture_files::ByteSource& file,
+    const std::function<QIODevice&()>& whole, const InputFile* stream, QString* detail)
 {
-    using PictureFile::Format;
+    namespace files = tintscribe::picture_files;
     RaiseAllocationLimit();
-    const Format format = PictureFile::Sniff(device.peek(8));
-    switch (format) {
-    case Format::Empty:
-        return Fail(detail, Error::NotBmpOrPng,
-            stream ? QStringLiteral("it gave no bytes") : QStringLiteral("the file is empty"));
-    case Format::Jpeg:
-        return Fail(detail, Error::LossyPicture);
-    case Format::Other:
-        return Fail(detail, Error::NotBmpOrPng,
-            stream && !stream->Description().isEmpty()
-                ? QStringLiteral("it is %1").arg(stream->Description())
-                : QString());
-    case Format::Bmp:
-    case Format::Png:
-        break;
+    files::PictureLayout layout;
+    const files::Verdict verdict = files::Check(file, layout);
+    if (!verdict.Ok()) {
+        // What a stream is, where its first bytes name no format.
+        if (verdict.error == Error::NotBmpOrPng && verdict.detail.empty() && stream
+            && !stream->Description().isEmpty())
+            return Fail(
+                detail, verdict.error, QStringLiteral("it is %1").arg(stream->Description()));
+        return Fail(detail, verdict.error, QString::fromStdString(verdict.detail));
     }
-    PictureFile::Spans given;
-    if (const Error error = PictureFile::Check(device, format, &given, detail);
-        error != Error::None)
-        return error;
-    // The reader sees only what it needs of the file: a PNG's text, colour profile and unknown
-    // chunks are never inflated.
-    PictureFile::SpanDevice view(device, std::move(given));
-    view.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
-    if (format == Format::Png) {
+    if (layout.kind == files::Kind::Png) {
+        if (const files::Verdict pixels = files::CheckPixelStream(file, layout.png); !pixels.Ok())
+            return Fail(detail, pixels.error, QString::fromStdString(pixels.detail));
         QImage image;
         QString why;
         if (!ReadPng(
-                view, [](int width, int height) { return NewImage(width, height); }, &image, &why))
+                file, layout.png, [](int width, int height) { return NewImage(width, height); },
+                &image, &why))
             return Fail(detail, Error::Damaged, why);
         SetPicture(std::move(image));
         return Fail(detail, Error::None);
     }
 
     // Only Qt's own BMP reader, whatever image plugins the machine has.
-    QImageReader reader(&view, "bmp");
+    QIODevice& device = whole();
+    device.seek(0);
+    QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     QSize size = reader.size();

@@ -10,9 +10,15 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class CancelSignal;
 class InputFile;
 class QIODevice;
+
+namespace tintscribe::picture_files {
+class ByteSource;
+}
 
 // The resolution every picture file we write states, across and down: the picture's own 12 twips
 // to the pixel, 120 dots per inch. Fixed, so the same picture gives the same file whichever
@@ -82,9 +88,10 @@ signals:
     void Changed();
 
 private:
-    // `stream`: the stream the device's bytes came from, for a message; null for a file.
-    tintscribe::Error SetPictureFromDevice(
-        QIODevice& device, const InputFile* stream, QString* detail);
+    // Checks the picture in `file` and reads it; `whole` gives the same bytes as a device, for
+    // Qt's reader. `stream`: the stream the bytes come from, for a message; null for a file.
+    tintscribe::Error SetPictureFromSource(tintscribe::picture_files::ByteSource& file,
+        const std::function<QIODevice&()>& whole, const InputFile* stream, QString* detail);
     void Resize(int widthPixels, int heightPixels);
     QImage mImage;
 };

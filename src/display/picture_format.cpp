@@ -2,6 +2,8 @@
 #include "display/picture_format.h"
 
 #include "block_picture/block_picture.h"
+#include "picture_files/byte_source.h"
+#include "picture_files/png.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -64,24 +66,36 @@ struct PngSink {
     }
 };
 
-// libspng's input, read from the device as it asks for it.
+// libspng's input: the stretches of the file it is given, one after the other, read as it asks.
 struct PngSource {
-    QIODevice& device;
+    tintscribe::picture_files::ByteSource& file;
+    const std::vector<tintscribe::picture_files::Span>& spans;
+    std::size_t span = 0;
+    std::int64_t into = 0; // bytes of that span already given
 
     static int Read(spng_ctx*, void* user, void* data, size_t length)
     {
         auto* source = static_cast<PngSource*>(user);
-        auto* out = static_cast<char*>(data);
+        auto* out = static_cast<std::uint8_t*>(data);
         while (length > 0) {
-            constexpr std::size_t kMostAtOnce = std::size_t { 1 } << 30;
-            const qint64 got
-                = source->device.read(out, static_cast<qint64>(std::min(length, kMostAtOnce)));
-            if (got < 0)
-                return SPNG_IO_ERROR;
-            if (got == 0)
+            if (source->span == source->spans.size())
                 return SPNG_IO_EOF;
-            out += got;
-            length -= static_cast<std::size_t>(got);
+            const tintscribe::picture_files::Span& span = source->spans[source->span];
+            if (source->into == span.size) {
+                ++source->span;
+                source->into = 0;
+                continue;
+            }
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+                span.size - source->into, static_cast<std::int64_t>(length)));
+            const std::span<const std::uint8_t> got
+                = source->file.Read(span.at + source->into, want);
+            if (got.empty())
+                return SPNG_IO_ERROR;
+            std::copy(got.begin(), got.end(), out);
+            out += got.size();
+            length -= got.size();
+            source->into += static_cast<std::int64_t>(got.size());
         }
         return 0;
     }
@@ -173,15 +187,48 @@ bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& form
     return Failed(error, why.isEmpty() ? writer.errorString() : why);
 }
 
-bool ReadPng(QIODevice& device, const std::function<QImage(int, int)>& allocate, QImage* image,
-    QString* error)
+namespace {
+
+// The palette's colours for the indices of a palette PNG decoded as it is stored (rows of packed
+// indices of `depth` bits), into the image's RGB32 words; false, with `error` set, where an index
+// lies past the palette's end.
+bool ApplyPalette(const std::vector<std::uint8_t>& indices, int depth, const spng_plte& palette,
+    QImage& image, QString* error)
+{
+    const int width = image.width();
+    const std::size_t rowBytes
+        = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8;
+    const unsigned mask = (1u << depth) - 1;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = indices.data() + rowBytes * static_cast<std::size_t>(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
+            const unsigned index = (row[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & mask;
+            if (index >= palette.n_entries)
+                return Failed(error,
+                    QStringLiteral("its pixels use colour %1 of a palette of %2")
+                        .arg(index)
+                        .arg(palette.n_entries));
+            const spng_plte_entry& colour = palette.entries[index];
+            out[x] = qRgb(colour.red, colour.green, colour.blue);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadPng(tintscribe::picture_files::ByteSource& file,
+    const tintscribe::picture_files::PngLayout& layout,
+    const std::function<QImage(int, int)>& allocate, QImage* image, QString* error)
 {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx)
         return Failed(error, QStringLiteral("out of memory"));
-    PngSource source { device };
-    // No chunk but the pixels' own larger than 4 MiB (the device holds only the critical chunks
-    // and the transparency: a palette is 768 bytes), nor more than that kept in memory; no side
+    PngSource source { file, layout.given };
+    // No chunk but the pixels' own larger than 4 MiB (libspng sees only the critical chunks and
+    // the transparency: a palette is 768 bytes), nor more than that kept in memory; no side
     // larger than the largest picture.
     constexpr std::uint32_t kMostChunkBytes = std::uint32_t { 4 } << 20;
     constexpr std::uint32_t kMostKeptBytes = kMostChunkBytes;
@@ -194,22 +241,38 @@ bool ReadPng(QIODevice& device, const std::function<QImage(int, int)>& allocate,
     spng_ihdr header {};
     if (!code)
         code = spng_get_ihdr(ctx.get(), &header);
+    // A palette picture is decoded as its indices, each held to the palette's length.
+    const bool indexed = header.color_type == SPNG_COLOR_TYPE_INDEXED;
+    const int format = indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
     std::size_t bytes = 0;
     if (!code)
-        code = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes);
+        code = spng_decoded_image_size(ctx.get(), format, &bytes);
     if (code)
         return Failed(error, SpngError(code));
 
-    // Decoded as red, green, blue and alpha bytes straight into the image we keep (four bytes a
-    // pixel, as RGB32 has), then made RGB32 words in place: no second copy of the pixels.
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
     QImage decoded = allocate(width, height);
     if (decoded.isNull() || decoded.format() != QImage::Format_RGB32
-        || static_cast<std::size_t>(decoded.sizeInBytes()) != bytes)
+        || (!indexed && static_cast<std::size_t>(decoded.sizeInBytes()) != bytes))
         return Failed(error,
             QStringLiteral("there is no memory for its %1 x %2 pixels").arg(width).arg(height));
-    code = spng_decode_image(ctx.get(), decoded.bits(), bytes, SPNG_FMT_RGBA8, 0);
+    if (indexed) {
+        std::vector<std::uint8_t> indices(bytes);
+        spng_plte palette {};
+        code = spng_decode_image(ctx.get(), indices.data(), bytes, format, 0);
+        if (!code)
+            code = spng_get_plte(ctx.get(), &palette);
+        if (code)
+            return Failed(error, SpngError(code));
+        if (!ApplyPalette(indices, header.bit_depth, palette, decoded, error))
+            return false;
+        *image = std::move(decoded);
+        return true;
+    }
+    // Decoded as red, green, blue and alpha bytes straight into the image we keep (four bytes a
+    // pixel, as RGB32 has), then made RGB32 words in place: no second copy of the pixels.
+    code = spng_decode_image(ctx.get(), decoded.bits(), bytes, format, 0);
     if (code)
         return Failed(error, SpngError(code));
     for (int y = 0; y < height; ++y) {

@@ -40,9 +40,16 @@ QByteArray PictureFormatForPath(const QString& path);
 bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format,
     QString* error = nullptr, PngSettings png = kPngSettings);
 
-// Reads the pixels of the PNG in `device` through libspng into an RGB32 image that `allocate`
-// makes for the width and height the header gives (any alpha is dropped, as the canvas drops it).
-// The device is expected to have passed our own checks of the file's chunks and sides; libspng's
-// own limits are set as well before it allocates. On failure `error` (when given) says why.
-bool ReadPng(QIODevice& device, const std::function<QImage(int, int)>& allocate, QImage* image,
-    QString* error = nullptr);
+namespace tintscribe::picture_files {
+class ByteSource;
+struct PngLayout;
+}
+
+// Reads the pixels of the PNG in `file` through libspng, given only the chunks that the checks
+// found it needs (`layout`), into an RGB32 image that `allocate` makes for the width and height the
+// header gives (any alpha is dropped, as the canvas drops it). libspng's own limits are set as well
+// before it allocates. A palette shorter than the colours the pixels use is damaged, never read as
+// black. On failure `error` (when given) says why.
+bool ReadPng(tintscribe::picture_files::ByteSource& file,
+    const tintscribe::picture_files::PngLayout& layout,
+    const std::function<QImage(int, int)>& allocate, QImage* image, QString* error = nullptr);

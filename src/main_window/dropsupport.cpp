@@ -4,9 +4,9 @@
 #include "block_picture/block_picture.h"
 #include "files/input_file.h"
 #include "main_window/inputbox.h"
-#include "display/picture_file.h"
 #include "main_window/runwindow.h"
 #include "main_window/text_codec.h"
+#include "picture_files/kind.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,20 +21,6 @@
 #include <QUrl>
 
 #include <string_view>
-
-namespace {
-
-// Pictures of other formats, by their first bytes: dropped, they get the decoder's word on
-// what they are, rather than being inserted as text. (Formats that are plain text inside, such
-// as XPM or SVG, are not among them: a text file can look like one.)
-bool IsOtherPicture(QByteArrayView head)
-{
-    return head.startsWith("GIF8") || head.startsWith(QByteArrayView("\0\0\1\0", 4))
-        || head.startsWith("II*") || head.startsWith("MM\0*")
-        || (head.startsWith("RIFF") && head.size() >= 12 && head.sliced(8, 4) == "WEBP");
-}
-
-} // namespace
 
 DropSupport::DropSupport(QWidget& window, InputBox& input,
     std::initializer_list<QWidget*> otherBoxes, std::function<bool()> busy)
@@ -59,18 +45,24 @@ bool DropSupport::IsPicture(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(12);
-    switch (PictureFile::Sniff(head)) {
-    case PictureFile::Format::Bmp:
-    case PictureFile::Format::Png:
-    case PictureFile::Format::Jpeg:
+    namespace files = tintscribe::picture_files;
+    const QByteArray head = file.read(files::kKindBytes);
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(head.constData()),
+        static_cast<std::size_t>(head.size()));
+    // Pictures of other formats, dropped, get the decoder's word on what they are rather than
+    // being inserted as text.
+    switch (files::KindOf(bytes)) {
+    case files::Kind::Bmp:
+    case files::Kind::Png:
+    case files::Kind::Jpeg:
         return true;
-    case PictureFile::Format::Empty:
+    case files::Kind::Empty:
         return false;
-    case PictureFile::Format::Other:
+    case files::Kind::Other:
         break;
     }
-    return IsOtherPicture(head);
+    return !files::OtherFormat(bytes).empty();
 }
 
 bool DropSupport::HasFileUrls(const QMimeData* data) const

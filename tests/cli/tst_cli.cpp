@@ -496,7 +496,7 @@ void TestCli::hostilePictures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("says");
     const QHash<QString, QString> says {
-        { "zero_bytes.bmp", "is not a BMP or PNG picture: the file is empty" },
+        { "zero_bytes.bmp", "is not a BMP or PNG picture: it is empty" },
         { "text_named_bmp.bmp", "is not a BMP or PNG picture" },
         { "truncated_header.bmp", "is damaged: part of it is missing: it ends in its header" },
         { "truncated_pixels.bmp", "is damaged: part of it is missing: it ends in its pixels" },
@@ -1119,7 +1119,7 @@ void TestCli::boundedInput_data()
         << "standard input is not a BMP or PNG picture";
     QTest::newRow("empty standard input, as the picture")
         << "nothing" << QStringList { "decode", "-o", "out.txt", "-" }
-        << "standard input is not a BMP or PNG picture: it gave no bytes";
+        << "standard input is not a BMP or PNG picture: it is empty";
     QTest::newRow("picture through a FIFO")
         << "picture FIFO" << QStringList { "decode", "-o", "out.txt", "fifo" } << "";
     QTest::newRow("text through a FIFO")

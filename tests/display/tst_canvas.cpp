@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "files/cancel_signal.h"
 #include "display/canvas.h"
+#include "display/picture_format.h"
+#include "files/cancel_signal.h"
 #include "fixtures/file_nodes.h"
 #include "fixtures/picture_files.h"
-#include "display/picture_format.h"
+#include "picture_files/picture_files.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <optional>
@@ -550,6 +552,8 @@ void TestCanvas::refusedKinds_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Error>("error");
     QTest::addColumn<QString>("detail");
+    // Said before a pixel is decoded: the library's own check of a whole file says it too.
+    QTest::addColumn<bool>("beforePixels");
 
     const QImage picture = PictureFiles::BlockPicture("Kinds of pictures.", 3, 5);
     const QByteArray bitmap = PictureFiles::Bitmap(picture);
@@ -564,39 +568,43 @@ void TestCanvas::refusedKinds_data()
     for (const int bits : { 0, 2, 48, 64 })
         QTest::newRow(qPrintable(QStringLiteral("bitmap of %1 bits").arg(bits)))
             << patched(28, 2, bits) << Error::UnknownKind
-            << QStringLiteral("its pixels are %1 bits each, which no bitmap reader takes").arg(bits);
+            << QStringLiteral("its pixels are %1 bits each, which no bitmap reader takes").arg(bits)
+            << true;
     QTest::newRow("bitmap holding a JPEG")
-        << patched(30, 4, 4) << Error::LossyPicture << "it is a bitmap that holds a JPEG";
-    QTest::newRow("bitmap holding a PNG") << patched(30, 4, 5) << Error::UnknownKind
-                                          << "it is a bitmap that holds a PNG (compression 5)";
+        << patched(30, 4, 4) << Error::LossyPicture << "it is a bitmap that holds a JPEG" << true;
+    QTest::newRow("bitmap holding a PNG")
+        << patched(30, 4, 5) << Error::UnknownKind
+        << "it is a bitmap that holds a PNG (compression 5)" << true;
     for (const int compression : { 6, 99 })
         QTest::newRow(qPrintable(QStringLiteral("bitmap compression %1").arg(compression)))
             << patched(30, 4, compression) << Error::UnknownKind
             << QStringLiteral("its compression %1 at 24 bits a pixel is not one a bitmap reader "
                               "takes")
-                   .arg(compression);
+                   .arg(compression)
+            << true;
     QTest::newRow("bitmap of 2 colour planes")
-        << patched(26, 2, 2) << Error::UnknownKind << "it has 2 colour planes, where bitmaps have 1";
+        << patched(26, 2, 2) << Error::UnknownKind << "it has 2 colour planes, where bitmaps have 1"
+        << true;
     QTest::newRow("bitmap with alpha channel masks")
         << patched(30, 4, 6, PictureFiles::Bitmap(picture, { .bits = 32, .bitfields = true }))
         << Error::UnknownKind
-        << "its compression 6 at 32 bits a pixel is not one a bitmap reader takes";
+        << "its compression 6 at 32 bits a pixel is not one a bitmap reader takes" << true;
     QTest::newRow("bitmap 0 pixels wide")
         << patched(18, 4, 0) << Error::NoPixels
-        << QStringLiteral("its header says 0 x %1 pixels").arg(side);
+        << QStringLiteral("its header says 0 x %1 pixels").arg(side) << true;
     QTest::newRow("bitmap 0 pixels high")
         << patched(22, 4, 0) << Error::NoPixels
-        << QStringLiteral("its header says %1 x 0 pixels").arg(side);
+        << QStringLiteral("its header says %1 x 0 pixels").arg(side) << true;
     QTest::newRow("bitmap 5-6-5") << PictureFiles::Broken(QStringLiteral("bitmap_rgb565.bmp"))
                                   << Error::FewerBits
-                                  << "its pixels are 16 bits: 5 or 6 bits a colour";
+                                  << "its pixels are 16 bits: 5 or 6 bits a colour" << true;
     QTest::newRow("bitmap 5-5-5") << PictureFiles::Broken(QStringLiteral("bitmap_rgb555.bmp"))
                                   << Error::FewerBits
-                                  << "its pixels are 16 bits: 5 or 6 bits a colour";
+                                  << "its pixels are 16 bits: 5 or 6 bits a colour" << true;
     const QByteArray masked = PictureFiles::Bitmap(picture, { .bits = 32, .bitfields = true });
     QTest::newRow("bitmap of 32 bits with 5-6-5 masks")
         << patched(62, 4, 0x1f, patched(58, 4, 0x7e0, patched(54, 4, 0xf800, masked)))
-        << Error::FewerBits << "its channel masks keep 5, 6 and 5 bits";
+        << Error::FewerBits << "its channel masks keep 5, 6 and 5 bits" << true;
 
     const QByteArray png = PictureFiles::Png(picture);
     // The PNG with one big-endian field of its header changed (the CRC made anew).
@@ -608,31 +616,65 @@ void TestCanvas::refusedKinds_data()
     };
     QTest::newRow("PNG 0 pixels wide")
         << header(0, 4, 0) << Error::NoPixels
-        << QStringLiteral("its header says 0 x %1 pixels").arg(side);
+        << QStringLiteral("its header says 0 x %1 pixels").arg(side) << true;
     QTest::newRow("PNG colour type 5")
-        << header(9, 1, 5) << Error::UnknownKind << "no PNG has colour type 5 at 8 bits";
+        << header(9, 1, 5) << Error::UnknownKind << "no PNG has colour type 5 at 8 bits" << true;
     QTest::newRow("PNG RGB at 4 bits")
-        << header(8, 1, 4) << Error::UnknownKind << "no PNG has colour type 2 at 4 bits";
-    QTest::newRow("PNG grey at 4 bits")
-        << PictureFiles::Broken(QStringLiteral("png_grey_4bit.png")) << Error::FewerBits
-        << "its pixels are 4-bit grey";
+        << header(8, 1, 4) << Error::UnknownKind << "no PNG has colour type 2 at 4 bits" << true;
+    QTest::newRow("PNG grey at 4 bits") << PictureFiles::Broken(QStringLiteral("png_grey_4bit.png"))
+                                        << Error::FewerBits << "its pixels are 4-bit grey" << true;
     QTest::newRow("PNG of 5-6-5 significant bits")
         << PictureFiles::Broken(QStringLiteral("png_sbit_565.png")) << Error::FewerBits
-        << "its sBIT chunk says 5 significant bits";
+        << "its sBIT chunk says 5 significant bits" << true;
     QTest::newRow("PNG without its header")
         << png.left(8) + png.mid(33) << Error::Damaged
-        << "its first chunk is pHYs, not a 13-byte IHDR";
-    const QString budget = QStringLiteral(
-        "its chunks besides the pixels (%1 among them) go on past 2097152 bytes");
+        << "its first chunk is pHYs, not a 13-byte IHDR" << true;
+    const QString budget
+        = QStringLiteral("its chunks besides the pixels (%1 among them) go on past 2097152 bytes");
     QTest::newRow("PNG of 300 zTXt chunks")
         << PictureFiles::Broken(QStringLiteral("png_300_ztxt_bombs.png")) << Error::Damaged
-        << budget.arg(QLatin1String("zTXt"));
+        << budget.arg(QLatin1String("zTXt")) << true;
     QTest::newRow("PNG of 300 iTXt chunks")
         << PictureFiles::Broken(QStringLiteral("png_300_itxt_bombs.png")) << Error::Damaged
-        << budget.arg(QLatin1String("iTXt"));
+        << budget.arg(QLatin1String("iTXt")) << true;
     QTest::newRow("PNG of many small tEXt chunks")
         << PictureFiles::WithChunks(png, PictureFiles::PngChunk("tEXt", "a\0b").repeated(200000))
-        << Error::Damaged << budget.arg(QLatin1String("tEXt"));
+        << Error::Damaged << budget.arg(QLatin1String("tEXt")) << true;
+    // One rule for every chunk's CRC, and for the compressed pixels' own checksum.
+    auto withCrc = [](QByteArray file, int chunkAt) {
+        const int size = static_cast<int>(qFromBigEndian<quint32>(file.constData() + chunkAt));
+        file[chunkAt + 8 + size + 3] = static_cast<char>(file[chunkAt + 8 + size + 3] ^ 1);
+        return file;
+    };
+    QTest::newRow("PNG whose IHDR does not match its CRC")
+        << withCrc(png, 8) << Error::Damaged << "its IHDR chunk does not match its CRC" << true;
+    const int idat = static_cast<int>(png.indexOf("IDAT")) - 4;
+    QTest::newRow("PNG whose IDAT does not match its CRC")
+        << withCrc(png, idat) << Error::Damaged << "its IDAT chunk does not match its CRC" << true;
+    const int idatSize = static_cast<int>(qFromBigEndian<quint32>(png.constData() + idat));
+    const QByteArray stream = png.mid(idat + 8, idatSize);
+    QTest::newRow("PNG whose compressed pixels miss their last checksum byte")
+        << png.left(idat) + PictureFiles::PngChunk("IDAT", stream.chopped(1))
+            + png.mid(idat + 12 + idatSize)
+        << Error::Damaged << "its compressed pixels end before their stream does" << true;
+    QTest::newRow("bitmap information header of 8 bytes")
+        << patched(14, 4, 8) << Error::Damaged
+        << "its information header says it is 8 bytes, fewer than any bitmap's" << true;
+    // A palette of 4 colours for pixels that use 16.
+    QImage sixteen(16, 4, QImage::Format_Indexed8);
+    sixteen.setColorCount(16);
+    for (int i = 0; i < 16; ++i)
+        sixteen.setColor(i, qRgb(i * 16, 255 - i * 16, i));
+    for (int y = 0; y < sixteen.height(); ++y)
+        for (int x = 0; x < sixteen.width(); ++x)
+            sixteen.setPixel(x, y, (x + y) % 16);
+    const QByteArray indexed = PictureFiles::PngOf(sixteen);
+    const int plte = static_cast<int>(indexed.indexOf("PLTE")) - 4;
+    const int plteSize = static_cast<int>(qFromBigEndian<quint32>(indexed.constData() + plte));
+    QTest::newRow("PNG palette shorter than the colours used")
+        << indexed.left(plte) + PictureFiles::PngChunk("PLTE", indexed.mid(plte + 8, 12))
+            + indexed.mid(plte + 12 + plteSize)
+        << Error::Damaged << "its pixels use colour 4 of a palette of 4" << false;
 }
 
 // Each kind of file that cannot hold a text exactly, or that no reader takes, gets a sentence of
@@ -642,6 +684,7 @@ void TestCanvas::refusedKinds()
     QFETCH(QByteArray, bytes);
     QFETCH(Error, error);
     QFETCH(QString, detail);
+    QFETCH(bool, beforePixels);
     const QString path = mDir.filePath(QStringLiteral("kind"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
@@ -654,7 +697,26 @@ void TestCanvas::refusedKinds()
     said.clear();
     QCOMPARE(canvas.SetPictureFromData(bytes, &said), error);
     QCOMPARE(said, detail);
+    // Through a pipe, read as far as the checks look: the same words.
+    const QString fifo = mDir.filePath(QStringLiteral("kind-fifo"));
+    QFile::remove(fifo);
+    QVERIFY(MakeFifo(fifo));
+    const auto remove = qScopeGuard([&fifo] { QFile::remove(fifo); });
+    said.clear();
+    {
+        FifoPeer writer = FifoPeer::Writing(fifo, bytes);
+        QCOMPARE(canvas.SetPictureFromFile(fifo, &said), error);
+        writer.Finish();
+    }
+    QCOMPARE(said, detail);
     QCOMPARE(canvas.ScaleWidth(), 24);
+    if (beforePixels) {
+        const picture_files::Verdict verdict
+            = picture_files::CheckFile({ reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                static_cast<std::size_t>(bytes.size()) });
+        QCOMPARE(verdict.error, error);
+        QCOMPARE(QString::fromStdString(verdict.detail), detail);
+    }
 }
 
 // Text, colour profiles and chunks nobody knows are skipped: a PNG whose text chunks would
@@ -779,7 +841,7 @@ void TestCanvas::streamsAreReadAsFarAsThePictureGoes_data()
         << "FIFO" << PictureFiles::WithChunks(png, PictureFiles::TextBombs("zTXt", 100))
         << Error::None << "";
     QTest::newRow("nothing through a FIFO")
-        << "FIFO" << QByteArray() << Error::NotBmpOrPng << "it gave no bytes";
+        << "FIFO" << QByteArray() << Error::NotBmpOrPng << "it is empty";
     QTest::newRow("zero device") << "zero device" << QByteArray() << Error::NotBmpOrPng
                                  << "it is a character device";
 }

@@ -457,7 +457,7 @@ void TestRunWindow::decodingFailures_data()
                                   << "no such file";
     QTest::newRow("folder") << "folder" << QByteArray() << Error::CannotRead << "it is a folder";
     QTest::newRow("zero bytes") << "empty.bmp" << QByteArray("") << Error::NotBmpOrPng
-                                << "the file is empty";
+                                << "it is empty";
     QTest::newRow("text") << "text.bmp" << QByteArray("just words\n") << Error::NotBmpOrPng << "";
     QTest::newRow("JPEG") << "photo.bmp" << QByteArray("\xff\xd8\xff\xe0 and so on")
                           << Error::LossyPicture << "";
@@ -470,10 +470,10 @@ void TestRunWindow::decodingFailures_data()
     QTest::newRow("marker first") << "marker.png" << PictureFiles::Png(markerFirst) << Error::NoText
                                   << "";
     QTest::newRow("FIFO whose writer gives nothing")
-        << "FIFO" << QByteArray() << Error::NotBmpOrPng << "it gave no bytes";
+        << "FIFO" << QByteArray() << Error::NotBmpOrPng << "it is empty";
     QTest::newRow("pasted text") << "" << QByteArray("not a picture") << Error::NotBmpOrPng << "";
     QTest::newRow("pasted nothing")
-        << "" << QByteArray("") << Error::NotBmpOrPng << "it holds no bytes";
+        << "" << QByteArray("") << Error::NotBmpOrPng << "it is empty";
 }
 
 // Whatever a picture's fault, the run says it with the picture's name and changes nothing: no

@@ -315,8 +315,6 @@ void TestSharing::pastedPictureFailsAsLoadDoes()
     QString expected = loaded;
     expected.replace(
         QStringLiteral("The file \u201c%1\u201d").arg(path), QStringLiteral("The pasted picture"));
-    // No bytes on the clipboard is no empty file.
-    expected.replace(QStringLiteral("the file is empty"), QStringLiteral("it holds no bytes"));
     QCOMPARE(answers.texts.last(), expected);
     VerifyOtherState();
     QVERIFY(!mWindow->cmdSave->isEnabled());
