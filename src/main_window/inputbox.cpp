@@ -21,5 +21,11 @@ void InputBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Qt's text box pastes whatever the clipboard hands over, and an empty clipboard (no data at
+    // all, or data of no format) ends the program there: nothing to paste, nothing happens.
+    if (event->matches(QKeySequence::Paste) && !canPaste()) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }

@@ -6,7 +6,8 @@
 #include <functional>
 
 // The multi-line input box. Enter presses the window's default button while it is available and
-// otherwise inserts a line break; Ctrl+Enter always inserts a line break.
+// otherwise inserts a line break; Ctrl+Enter always inserts a line break. The paste keys (Ctrl+V,
+// Shift+Insert) do nothing while the clipboard holds nothing.
 class InputBox : public QPlainTextEdit {
     Q_OBJECT
 public:

@@ -34,6 +34,8 @@ private slots:
     void copyThenPasteGivesTheSameBack();
     void textOnTheClipboardIsPastedAsText_data();
     void textOnTheClipboardIsPastedAsText();
+    void pasteKeysWithAnEmptyClipboard_data();
+    void pasteKeysWithAnEmptyClipboard();
     void inputMenuOffersPastePicture_data();
     void inputMenuOffersPastePicture();
     void pastedPictureFailsAsLoadDoes_data();
@@ -226,6 +228,44 @@ void TestSharing::textOnTheClipboardIsPastedAsText()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(mWindow->InputText(), QStringLiteral("keep mepasted words"));
     QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
+    QVERIFY(!mWindow->HasPreview());
+}
+
+void TestSharing::pasteKeysWithAnEmptyClipboard_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+V in the text box") << "txtInput" << int(Qt::Key_V) << ctrl;
+    QTest::newRow("Shift+Insert in the text box") << "txtInput" << int(Qt::Key_Insert) << shift;
+    QTest::newRow("Ctrl+V in Resolution") << "txtResolution" << int(Qt::Key_V) << ctrl;
+    QTest::newRow("Shift+Insert in Offset") << "txtOffset" << int(Qt::Key_Insert) << shift;
+    QTest::newRow("Ctrl+V on Load!") << "cmdLoad" << int(Qt::Key_V) << ctrl;
+}
+
+// With nothing at all on the clipboard the paste keys do nothing: the program goes on and the
+// text and settings stay as typed.
+void TestSharing::pasteKeysWithAnEmptyClipboard()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(!QGuiApplication::clipboard()->mimeData());
+    SetOtherState();
+    QWidget* target = mWindow->findChild<QWidget*>(control);
+    QVERIFY(target);
+    mWindow->activateWindow();
+    target->setFocus();
+    MessageBoxAnswerer unexpected;
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    mWindow->txtInput->moveCursor(QTextCursor::End);
+    QTest::keyClicks(mWindow->txtInput, QStringLiteral("!"));
+    QCOMPARE(mWindow->InputText(), QStringLiteral("keep me!"));
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("9"));
+    QVERIFY(unexpected.texts.isEmpty());
     QVERIFY(!mWindow->HasPreview());
 }
 

@@ -58,6 +58,8 @@ private slots:
     void copiedPictureReadByAnotherProgram_data();
     void copiedPictureReadByAnotherProgram();
     void pictureOfAnotherProgramPasted();
+    void pasteKeysWithAnEmptyClipboard_data();
+    void pasteKeysWithAnEmptyClipboard();
 
 private:
     QByteArray Xclip(const QStringList& arguments);
@@ -221,6 +223,32 @@ XServer StartXvfb(const QString& program)
 }
 
 } // namespace
+
+void TestX11Clipboard::pasteKeysWithAnEmptyClipboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
+    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+}
+
+// An X clipboard that nobody owns offers data of no format at all; Qt's own text box ended the
+// program on it. The paste keys do nothing there, and the text stays.
+void TestX11Clipboard::pasteKeysWithAnEmptyClipboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QGuiApplication::clipboard()->clear();
+    QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()
+        && QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
+    mWindow->txtInput->setPlainText(QStringLiteral("typed"));
+    mWindow->txtInput->moveCursor(QTextCursor::End);
+    mWindow->txtInput->setFocus();
+    QTest::keyClick(mWindow->txtInput, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(mWindow->txtInput, QStringLiteral("!"));
+    QCOMPARE(mWindow->InputText(), QStringLiteral("typed!"));
+    QVERIFY(!mWindow->HasPreview());
+}
 
 int main(int argc, char* argv[])
 {
