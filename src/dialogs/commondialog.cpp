@@ -359,6 +359,18 @@ bool CommonDialog::ShowPrint(QWidget* frmObject)
     return PrintDlg(pd);
 }
 
+bool CommonDialog::ShowPrint(QWidget* frmObject, QPrinter& printer)
+{
+    PrintDlgRecord pd;
+    pd.structSize = PrintDlgRecord::StructSize;
+    pd.owner = frmObject ? frmObject->window() : nullptr;
+    pd.deviceContext = frmObject;
+    pd.printer = &printer;
+    pd.instance = QCoreApplication::instance();
+    pd.flags = Pd::NoSelection | Pd::NoPageNums | Pd::NoNetworkButton | Pd::ReturnDC;
+    return PrintDlg(pd);
+}
+
 bool CommonDialog::ShowPrintSetup(QWidget* frmObject)
 {
     PrintDlgRecord pd;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 // The standard open, save, colour, font, print and print set-up dialogs behind properties and
@@ -155,6 +156,10 @@ public:
     // printer is installed.
     bool ShowPrint(QWidget* frmObject);
     bool ShowPrintSetup(QWidget* frmObject);
+    // The print dialog for printing on `printer`, which it sets up as the user chooses: a
+    // printer, or "Print to File (PDF)" (offered also when no printer is installed). True when
+    // accepted; the caller then prints on `printer`.
+    bool ShowPrint(QWidget* frmObject, QPrinter& printer);
 
     // The text before its first NUL, or all of it when it holds none.
     static QString StripAtNull(const QString& text);

@@ -523,6 +523,8 @@ bool PrintDlg(PrintDlgRecord& pd)
     if (pd.structSize != PrintDlgRecord::StructSize)
         return false;
     const bool setup = pd.flags & Pd::PrintSetup;
+    const bool toFile = !(pd.flags & (Pd::HidePrintToFile | Pd::DisablePrintToFile));
+    QPrinter* const given = (pd.flags & Pd::ReturnDC) && !setup ? pd.printer : nullptr;
 
     QPrinterInfo target = QPrinterInfo::defaultPrinter();
     if (target.isNull()) {
@@ -530,22 +532,26 @@ bool PrintDlg(PrintDlgRecord& pd)
         if (!printers.isEmpty())
             target = printers.first();
     }
-    if (target.isNull()) {
+    if (target.isNull() && !(given && toFile)) {
         if (!(pd.flags & Pd::NoWarning))
             QMessageBox::warning(pd.owner, setup ? Tr("Page Setup") : Tr("Print"),
                 Tr("No printer is installed.\nInstall a printer, then try again."));
         return false;
     }
 
-    QPrinter printer(target);
+    QPrinter own;
+    QPrinter& printer = given ? *given : own;
+    if (!target.isNull() && printer.outputFileName().isEmpty())
+        printer.setPrinterName(target.printerName());
+    else if (target.isNull())
+        printer.setOutputFormat(QPrinter::PdfFormat); // the file is all there is
     if (setup) {
         QPageSetupDialog dlg(&printer, pd.owner);
         return dlg.exec() == QDialog::Accepted;
     }
 
     QPrintDialog dlg(&printer, pd.owner);
-    dlg.setOption(QAbstractPrintDialog::PrintToFile,
-        !(pd.flags & (Pd::HidePrintToFile | Pd::DisablePrintToFile)));
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, toFile);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, !(pd.flags & Pd::NoSelection));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, !(pd.flags & Pd::NoPageNums));
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

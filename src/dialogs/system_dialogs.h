@@ -18,6 +18,7 @@
 
 class QCoreApplication;
 class QPaintDevice;
+class QPrinter;
 class QWidget;
 
 namespace SystemDialogs {
@@ -70,6 +71,8 @@ constexpr quint32 NoSelection = 0x4;
 constexpr quint32 NoPageNums = 0x8;
 constexpr quint32 PrintSetup = 0x40;
 constexpr quint32 NoWarning = 0x80; // no message when no printer is installed
+// The dialog sets up the caller's printer (PrintDlgRecord::printer) as chosen, to print on it.
+constexpr quint32 ReturnDC = 0x100;
 constexpr quint32 DisablePrintToFile = 0x80000;
 constexpr quint32 HidePrintToFile = 0x100000;
 constexpr quint32 NoNetworkButton = 0x200000;
@@ -244,6 +247,8 @@ struct PrintDlgRecord {
     qintptr devMode = 0;
     qintptr devNames = 0;
     QPaintDevice* deviceContext = nullptr;
+    // With Pd::ReturnDC: the printer the dialog sets up (the one chosen, or a PDF file).
+    QPrinter* printer = nullptr;
     quint32 flags = 0;
     quint16 fromPage = 0;
     quint16 toPage = 0;
@@ -259,7 +264,9 @@ struct PrintDlgRecord {
 };
 
 // Shows the print dialog, or the page set-up dialog with Pd::PrintSetup, for the default
-// printer. With no printer installed it shows a message (unless Pd::NoWarning) and returns false.
+// printer. With no printer installed it shows a message (unless Pd::NoWarning) and returns false,
+// except for a print dialog with Pd::ReturnDC that offers printing to a file: it then offers the
+// file alone.
 bool PrintDlg(PrintDlgRecord& pd);
 
 // ---------------------------------------------------------------------------------------------
