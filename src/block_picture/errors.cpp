@@ -50,6 +50,11 @@ std::string_view ErrorMessage(Error error)
     case Error::ShownAtScale:
         return "was shown at a display scale, which blended its 1-pixel blocks: send the picture "
                "file itself, or make it with resolution 3 or more";
+    case Error::CannotPrint:
+        return "cannot be printed";
+    case Error::TooLargeToPrint:
+        return "is too large for the page: printed crisp, each pixel takes at least one printer "
+               "dot";
     }
     return "failed";
 }

@@ -30,6 +30,8 @@ enum class Error {
     PictureCropped, // a cropped picture: its blocks do not tile it, and its reading runs to its
                     // end without an end marker
     ShownAtScale, // a picture of 1-pixel blocks enlarged with smoothing: every pixel a blend
+    CannotPrint, // the printer (or the PDF file printed to) did not take the page
+    TooLargeToPrint, // the page is too small for one printer dot a pixel
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

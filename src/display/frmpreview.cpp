@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -62,6 +63,30 @@ frmPreview::frmPreview(QWidget* parent)
     mnuDragPictureOut = new QAction(QStringLiteral("&Drag Picture Out"), this);
     mnuDragPictureOut->setObjectName(QStringLiteral("mnuDragPictureOut"));
     connect(mnuDragPictureOut, &QAction::triggered, this, &frmPreview::ArmPictureDrag);
+    mnuPrint = new QAction(QStringLiteral("&Print\u2026"), this);
+    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
+    mnuPrint->setShortcut(QKeySequence::Print);
+    // Once the menu has gone: the print dialog is modal.
+    connect(mnuPrint, &QAction::triggered, this,
+        [this] { QTimer::singleShot(0, this, &frmPreview::PrintRequested); });
+    addAction(mnuPrint); // Ctrl+P anywhere in the window
+}
+
+void frmPreview::ShowChanged(const QString& what)
+{
+    const QString title = QStringLiteral("Encoded Image Preview");
+    const QString tip = QStringLiteral(
+        "Shows a preview of the encoded picture.  If you close this, you can't save!");
+    // A small preview's title bar has no room for the title: its tip says it too.
+    if (what.isEmpty()) {
+        setWindowTitle(title);
+        Picture1->setToolTip(tip);
+        return;
+    }
+    setWindowTitle(QStringLiteral("%1 \u2014 %2 changed").arg(title, what));
+    Picture1->setToolTip(QStringLiteral("%1\n\nThe %2 changed since this picture was made: "
+                                        "Generate! makes it afresh.")
+                             .arg(tip, what));
 }
 
 frmPreview::~frmPreview() { Unload(); }
@@ -231,6 +256,8 @@ void frmPreview::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.addAction(mnuCopyPicture);
     menu.addAction(mnuDragPictureOut);
+    menu.addSeparator();
+    menu.addAction(mnuPrint);
     menu.exec(event->globalPos());
 }
 

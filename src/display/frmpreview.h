@@ -19,7 +19,10 @@ class QMimeData;
 // The picture goes out of it the usual ways: Ctrl+C or "Copy Picture" in its context menu puts
 // it on the clipboard, and a drag with Ctrl held, or one started after "Drag Picture Out" in the
 // context menu, carries it to another program as image data and as a PNG file. A plain drag
-// moves the window, as ever.
+// moves the window, as ever. "Print..." in the context menu (Ctrl+P) asks for it to be printed
+// with PrintRequested().
+//
+// Its title says when the picture no longer matches the text and settings it was made from.
 class frmPreview : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +39,11 @@ public:
 
     QAction* mnuCopyPicture = nullptr;
     QAction* mnuDragPictureOut = nullptr;
+    QAction* mnuPrint = nullptr;
+
+    // What no longer matches the picture, for its title: "text", "settings", "text and
+    // settings"; empty when all do.
+    void ShowChanged(const QString& what);
 
     // Keeps the whole window, its frame (`frame`: the frame's widths around the inside, as far
     // as they are known) included, within `available`, a screen's available area.
@@ -53,6 +61,8 @@ signals:
     void Unloaded();
     // A drag of the picture is starting, carrying `data` (the drag owns it).
     void PictureDragStarting(const QMimeData* data);
+    // "Print..." was chosen.
+    void PrintRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

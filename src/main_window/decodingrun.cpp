@@ -6,6 +6,7 @@
 #include "display/canvas.h"
 #include "block_picture/errors.h"
 #include "main_window/frameclock.h"
+#include "main_window/frameloop.h"
 #include "files/hugepages.h"
 #include "block_picture/picture_reading.h"
 #include "main_window/progress.h"
@@ -23,11 +24,6 @@ namespace {
 // Blocks read per step: each is one pixel read and three bytes written, so a step takes a
 // fraction of a millisecond.
 constexpr std::int64_t kStepBlocks = std::int64_t { 1 } << 15;
-
-QString Phrase(Error error)
-{
-    return QString::fromUtf8(ErrorMessage(error));
-}
 
 // What a decoding finds before it changes the window: the picture in the canvas's own pixels,
 // and how it is read; or why it cannot be.
@@ -88,17 +84,17 @@ void DecodingRun::Run()
     }
     Prepared prepared = preparing.Take();
     if (prepared.error != Error::None) {
-        w.FailRun(Subject(), Phrase(prepared.error), prepared.detail);
+        w.FailRun({ Subject(), prepared.error, prepared.detail });
         return;
     }
     const FoundReading& found = prepared.found;
     if (found.error != Error::None) {
-        w.FailRun(Subject(), Phrase(found.error), {});
+        w.FailRun({ Subject(), found.error, {} });
         return;
     }
     const std::int64_t count = found.reading.count;
     if (count == 0) {
-        w.FailRun(Subject(), Phrase(Error::NoText), {});
+        w.FailRun({ Subject(), Error::NoText, {} });
         return;
     }
     const HeaderReading& header = found.reading.header;
@@ -108,8 +104,6 @@ void DecodingRun::Run()
     BlockDecoder decoder(canvas, found.reading);
 
     w.ShowWorking();
-    w.ClearText();
-    w.SetSettings(QString::fromStdString(header.resolutionText), QString::number(header.offset));
     // The walk makes room for a whole row of blocks at a time, the marker's row too: room for
     // one more row spares a copy of everything decoded when it reaches the marker.
     const std::int64_t blocksPerRow = found.reading.byRule
@@ -123,31 +117,23 @@ void DecodingRun::Run()
     if (!w.PassEvents())
         return;
     frames.Restart();
-    std::int64_t shown = -1;
-    for (bool more = true; more;) {
-        const auto percent
-            = Progress::Percent(static_cast<std::int64_t>(decoder.Text().size()), count);
-        if (percent != shown) {
-            shown = percent;
-            w.SetCaption(QStringLiteral("%1% done").arg(percent));
-        }
-        if (w.StopRequested()) {
-            const auto answer = w.ConfirmStop(QStringLiteral("%1% decoded").arg(percent));
-            if (answer == RunWindow::StopAnswer::Closed)
-                return;
-            if (answer == RunWindow::StopAnswer::Stop)
-                break;
-        }
-        do
-            more = decoder.DecodeBlocks(step);
-        while (more && !frames.Due());
-        if (!w.PassEvents())
-            return;
-        frames.Restart();
-    }
+    bool more = true;
+    const FrameLoop::End end = FrameLoop::Run(
+        w, frames, [&] { return more; },
+        [&] {
+            const auto percent
+                = Progress::Percent(static_cast<std::int64_t>(decoder.Text().size()), count);
+            return FrameLoop::Progress { QStringLiteral("%1% done").arg(percent),
+                QStringLiteral("%1% decoded").arg(percent) };
+        },
+        [&] { more = decoder.DecodeBlocks(step); });
+    if (end == FrameLoop::End::Closed)
+        return;
 
-    // The one place where the decoded bytes go to the window, also after a stop.
-    w.PutDecodedText(decoder.TakeText());
+    // The one place where the decoded bytes and the header's settings go to the window, also
+    // after a stop: until then the text and settings stay as they were.
+    w.PutDecoded(decoder.TakeText(), QString::fromStdString(header.resolutionText),
+        QString::number(header.offset));
     w.ShowPreviewBeside();
     w.ShowInFront();
     w.EndRun(caption, true);

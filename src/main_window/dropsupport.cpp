@@ -4,7 +4,7 @@
 #include "block_picture/block_picture.h"
 #include "files/input_file.h"
 #include "main_window/inputbox.h"
-#include "main_window/runwindow.h"
+#include "main_window/failure.h"
 #include "main_window/text_codec.h"
 #include "picture_files/kind.h"
 
@@ -13,9 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
@@ -128,13 +126,17 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
 {
     InputFile file;
     QString detail;
+    // After the drop has ended, as for a picture.
+    auto fail = [&](tintscribe::Error error, const QString& why) {
+        ShowFailureLater(&mWindow, { FileSubject(path), error, why });
+    };
     if (!file.Open(path, &detail)) {
-        ShowFailure(path, QStringLiteral("cannot be read"), detail);
+        fail(tintscribe::Error::CannotRead, detail);
         return;
     }
     // No picture holds more than this; reading a bigger file would only fill the memory.
     auto tooLarge = [&](const QString& size) {
-        ShowFailure(path, QStringLiteral("is too large for a picture"),
+        fail(tintscribe::Error::TextTooLong,
             QStringLiteral("It has %1 bytes; the largest picture holds %2.")
                 .arg(size)
                 .arg(tintscribe::kMaxTextBytes));
@@ -153,7 +155,7 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
         return;
     case InputFile::ReadEnd::Failed:
     case InputFile::ReadEnd::Abandoned: // not given a cancel signal
-        ShowFailure(path, QStringLiteral("cannot be read"), detail);
+        fail(tintscribe::Error::CannotRead, detail);
         return;
     }
     QTextCursor cursor = mInput.cursorForPosition(viewportPos);
@@ -161,20 +163,4 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
         std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size()))));
     mInput.setTextCursor(cursor);
     mInput.setFocus();
-}
-
-void DropSupport::ShowFailure(const QString& path, const QString& what, const QString& detail)
-{
-    // After the drop has ended, as for a picture.
-    QPointer<QWidget> form(&mWindow);
-    QTimer::singleShot(0, this, [form, path, what, detail] {
-        if (!form)
-            return;
-        QString text = QStringLiteral("%1 %2.").arg(FileSubject(path), what);
-        if (!detail.isEmpty())
-            text += QStringLiteral("\n\n%1").arg(detail);
-        QMessageBox box(
-            QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok, form);
-        box.exec();
-    });
 }

@@ -51,8 +51,6 @@ protected:
 private:
     bool HasFileUrls(const QMimeData* data) const;
     void InsertTextFile(const QString& path, const QPoint& viewportPos);
-    // A message naming the file, shown once the drop has ended.
-    void ShowFailure(const QString& path, const QString& what, const QString& detail);
 
     QWidget& mWindow;
     InputBox& mInput;

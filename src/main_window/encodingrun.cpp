@@ -5,6 +5,7 @@
 #include "block_picture/block_walk.h"
 #include "display/canvas.h"
 #include "main_window/frameclock.h"
+#include "main_window/frameloop.h"
 #include "main_window/progress.h"
 #include "main_window/runwindow.h"
 
@@ -70,31 +71,23 @@ void EncodingRun::Run()
     w.StartSeconds();
     FrameClock frames(w.FramePeriod());
     const std::int64_t step = frames.Step(StepBlocks(input->resolution));
-    // The caption is worked out at every pass but only rewritten when it changes.
-    std::optional<Progress::EncodeProgress> shown;
-    while (encoder.HasDataBlock()) {
-        const auto progress = Progress::EncodeEstimate(encoder.Position(), length, w.Seconds());
-        if (progress != shown) {
-            shown = progress;
-            w.SetCaption(Progress::EncodeCaption(progress));
-        }
-        if (w.StopRequested()) {
-            switch (w.ConfirmStop(QStringLiteral("%1% done").arg(progress.percent))) {
-            case RunWindow::StopAnswer::Closed:
-                return;
-            case RunWindow::StopAnswer::Stop:
-                endStopped();
-                return;
-            case RunWindow::StopAnswer::GoOn:
-                break;
-            }
-        }
-        do
-            encoder.PaintDataBlocks(step);
-        while (encoder.HasDataBlock() && !frames.Due());
-        if (!w.PassEvents())
-            return;
-        frames.Restart();
+    const FrameLoop::End end = FrameLoop::Run(
+        w, frames, [&] { return encoder.HasDataBlock(); },
+        [&] {
+            const auto progress
+                = Progress::EncodeEstimate(encoder.Position(), length, w.Seconds());
+            return FrameLoop::Progress { Progress::EncodeCaption(progress),
+                QStringLiteral("%1% done").arg(progress.percent) };
+        },
+        [&] { encoder.PaintDataBlocks(step); });
+    switch (end) {
+    case FrameLoop::End::Closed:
+        return;
+    case FrameLoop::End::Stopped:
+        endStopped();
+        return;
+    case FrameLoop::End::Done:
+        break;
     }
     encoder.PaintFill();
 

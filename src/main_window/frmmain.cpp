@@ -7,6 +7,7 @@
 #include "main_window/decodingrun.h"
 #include "main_window/dropsupport.h"
 #include "main_window/encodingrun.h"
+#include "main_window/failure.h"
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
 #include "main_window/largetext.h"
@@ -14,25 +15,33 @@
 #include "main_window/passphrasesupport.h"
 #include "main_window/pastesupport.h"
 #include "display/picture_format.h"
+#include "main_window/pictureprint.h"
 #include "main_window/rememberedfolders.h"
+#include "main_window/settingscheck.h"
 #include "main_window/text_codec.h"
 #include "main_window/textbytecounter.h"
 #include "display/twips.h"
 #include "version.h"
+#include "main_window/windowcascade.h"
 #include "main_window/windowplacement.h"
 
+#include <QAbstractUndoItem>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMenu>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,6 +86,7 @@ frmMain::frmMain(QWidget* parent)
     auto* pastes = new PasteSupport(*this, *txtInput, { txtResolution, txtOffset }, busy);
     connect(pastes, &PasteSupport::PicturePasted, this, &frmMain::DecodePictureData);
     connect(pastes, &PasteSupport::InputMenuShowing, passphrase, &PassphraseSupport::AddMenuActions);
+    connect(pastes, &PasteSupport::InputMenuShowing, this, &frmMain::AddInputMenuActions);
 }
 
 frmMain::~frmMain()
@@ -116,24 +126,36 @@ void frmMain::BuildControls()
     txtInput->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtInput->setTabChangesFocus(true);
-    txtInput->setToolTip(QStringLiteral(
-        "Type your input text here.  The length is only limited by your free memory.  Press "
-        "Ctrl-Enter for a line break"));
+    txtInput->setToolTip(
+        QStringLiteral("Type your input text here.  Its picture can be at most %1 x %1 pixels: "
+                       "up to %2 bytes at resolution 1, fewer at larger resolutions.  Press "
+                       "Ctrl-Enter for a line break")
+            .arg(tintscribe::kMaxPictureSide)
+            .arg(QLocale(QLocale::English)
+                    .toString(static_cast<qlonglong>(tintscribe::kMaxTextBytes))));
     txtInput->PressDefaultButton = [this] { return PressDefaultButton(); };
     mByteCounter = new TextByteCounter(txtInput->document());
     connect(
         txtInput->document(), &QTextDocument::contentsChange, this, &frmMain::InputContentsChange);
 
     Label1 = label("Label1", QStringLiteral("&Resolution:"), 2760, 804);
-    Label1->setToolTip(QStringLiteral("Size of pixels, must be from 1 to 255"));
+    const QString resolutionTip
+        = QStringLiteral("Side of each block of colour in pixels, a whole number from %1 to %2")
+              .arg(tintscribe::kMinResolution)
+              .arg(tintscribe::kMaxResolution);
+    Label1->setToolTip(resolutionTip);
     txtResolution = new QLineEdit(QStringLiteral("1"), this);
     place(txtResolution, "txtResolution", 0, 3000, 3732, 288);
-    txtResolution->setToolTip(QStringLiteral("Size of pixels, must be from 1 to 510"));
+    txtResolution->setToolTip(resolutionTip);
     Label1->setBuddy(txtResolution);
 
     Label2 = label("Label2", QStringLiteral("&Offset:"), 3480, 444);
     const QString offsetTip
-        = QStringLiteral("Encryption, must be from 0 to 254 (greater not necessarily better)");
+        = QStringLiteral("A shift added to every byte, a whole number from %1 to %2.  It is no "
+                         "encryption: anyone can read the text back.  To protect a text, use "
+                         "Protect with Passphrase\u2026 in the text box's menu")
+              .arg(tintscribe::kMinOffset)
+              .arg(tintscribe::kMaxOffset);
     Label2->setToolTip(offsetTip);
     txtOffset = new QLineEdit(QStringLiteral("0"), this);
     place(txtOffset, "txtOffset", 0, 3720, 3732, 288);
@@ -215,15 +237,22 @@ void frmMain::Form_Load(const QString& commandLine)
 {
     setCursor(Qt::WaitCursor);
     mDialog = std::make_unique<CommonDialog>();
+    if (const std::optional<QFont> font = RememberedFolders::InputFont())
+        txtInput->setFont(*font);
     txtInput_Change();
     FitHeight();
-    // Open centred on the screen; on a screen too small for the window, its title bar (the
+    // Open centred on the screen, a step down and right of each window open before (a second
+    // one does not hide the first); on a screen too small for the window, its title bar (the
     // top left) stays on it, so that it can be grabbed and closed.
+    mCascade = std::make_unique<WindowCascade>(
+        mCascadePrefix.isEmpty() ? WindowCascade::DefaultPrefix() : mCascadePrefix);
     if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QPoint centred
-            = area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
-        move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
+        int titleBar = frameGeometry().height() - height();
+        if (titleBar <= 0)
+            titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        const int step = std::max(titleBar, Twips::ToPixelsY(360, this));
+        move(WindowCascade::Position(screen->availableGeometry(), frameGeometry().size(),
+            mCascade->Number(), QPoint(step, step)));
     }
     txtInput->setFocus();
     const QString path = PathFromCommandLine(commandLine);
@@ -263,7 +292,8 @@ void frmMain::InputContentsChange(int, int charsRemoved, int charsAdded)
 {
     // The first edit of a decoded text: from now on the box's text is what counts (a run that is
     // encoding the decoded bytes keeps its own hold on them).
-    if (!mPuttingText && mDecodedBytes && (charsRemoved > 0 || charsAdded > 0))
+    if (!mPuttingText && mDecodedBytes && (charsRemoved > 0 || charsAdded > 0)
+        && txtInput->document()->availableUndoSteps() != mDecodedAtStep)
         mDecodedBytes.reset();
 }
 
@@ -276,15 +306,21 @@ void frmMain::txtInput_Change()
     UpdateSizeLabel();
     UpdateLengthLabel();
     CheckSettings();
+    PreviewChangedLater();
 }
 
 void frmMain::txtResolution_Change()
 {
     UpdateSizeLabel();
     CheckSettings();
+    PreviewChangedLater();
 }
 
-void frmMain::txtOffset_Change() { CheckSettings(); }
+void frmMain::txtOffset_Change()
+{
+    CheckSettings();
+    PreviewChangedLater();
+}
 
 namespace {
 
@@ -417,38 +453,13 @@ void ShowInvalid(QLineEdit* box, bool invalid)
 
 void frmMain::CheckSettings()
 {
-    using namespace tintscribe;
-    const std::string resolutionText = txtResolution->text().toStdString();
-    const bool resolutionValid
-        = ToSetting(resolutionText, kMinResolution, kMaxResolution).has_value();
-    const bool offsetValid
-        = ToSetting(txtOffset->text().toStdString(), kMinOffset, kMaxOffset).has_value();
-    // Pictures stop at 16384 pixels a side.
-    const double side = GetPictureSide(mLength, resolutionText);
-    const bool fits = side <= static_cast<double>(kMaxPictureSide);
-
-    // Why Generate! is not offered, the first reason that holds; empty when it is.
-    QString why;
-    if (!resolutionValid)
-        why = QStringLiteral("The resolution must be a whole number from %1 to %2.")
-                  .arg(kMinResolution)
-                  .arg(kMaxResolution);
-    else if (!offsetValid)
-        why = QStringLiteral("The offset must be a whole number from %1 to %2.")
-                  .arg(kMinOffset)
-                  .arg(kMaxOffset);
-    else if (mLength <= 0)
-        why = QStringLiteral("Type or paste a text to make a picture of.");
-    else if (!fits)
-        why = QStringLiteral("The picture would be %1 x %1 pixels; the largest is %2 x %2. "
-                             "Choose a smaller resolution or a shorter text.")
-                  .arg(QString::fromStdString(FormatNumber(side)))
-                  .arg(kMaxPictureSide);
-    ShowInvalid(txtResolution, !resolutionValid || (mLength > 0 && !fits));
-    ShowInvalid(txtOffset, !offsetValid);
-    cmdGenerate->setEnabled(why.isEmpty());
-    cmdGenerate->setToolTip(why.isEmpty() ? QStringLiteral("Make an encoded picture")
-                                          : QStringLiteral("Generate! is off. %1").arg(why));
+    const SettingsCheck check = CheckSettingsOf(mLength, txtResolution->text(), txtOffset->text());
+    ShowInvalid(txtResolution, check.resolutionWrong);
+    ShowInvalid(txtOffset, check.offsetWrong);
+    cmdGenerate->setEnabled(check.enabled);
+    cmdGenerate->setToolTip(check.enabled
+            ? QStringLiteral("Make an encoded picture")
+            : QStringLiteral("Generate! is off. %1").arg(check.why));
 }
 
 bool frmMain::PressDefaultButton()
@@ -526,6 +537,44 @@ void frmMain::cmdSave_Click()
         cmdSave->setEnabled(false);
         return;
     }
+    if (!SaveAsShownOrGenerate())
+        return;
+    SavePicture();
+}
+
+bool frmMain::SaveAsShownOrGenerate()
+{
+    const QString changed = PreviewChanged();
+    if (changed.isEmpty() || mSaveAsShownAnswered)
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Save Encoded Picture"),
+        QStringLiteral("The picture in the preview was made before the %1 changed: it does not "
+                       "hold the text as it stands now.\n\nSave the picture as shown, or make it "
+                       "afresh with Generate! first?")
+            .arg(changed),
+        QMessageBox::NoButton, this);
+    QPushButton* asShown = box.addButton(QStringLiteral("Save as &Shown"), QMessageBox::AcceptRole);
+    QPushButton* generate
+        = box.addButton(QStringLiteral("&Generate! First"), QMessageBox::ActionRole);
+    generate->setEnabled(cmdGenerate->isEnabled());
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(generate->isEnabled() ? generate : asShown);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == asShown) {
+        mSaveAsShownAnswered = true;
+        return true;
+    }
+    if (box.clickedButton() == generate && cmdGenerate->isEnabled()) {
+        // The save dialog follows once the new picture is shown (not after a stop).
+        mSaveAfterRun = true;
+        cmdGenerate_Click();
+    }
+    return false;
+}
+
+void frmMain::SavePicture()
+{
     setCursor(Qt::WaitCursor);
     const PictureFilters filters = SaveFilters();
     mDialog->SetOSPHideReadOnly(true);
@@ -545,7 +594,7 @@ void frmMain::cmdSave_Click()
             = mPreview->canvas().SaveImage(path, &detail, PictureFormatForPath(path).constData());
         if (error != tintscribe::Error::None) {
             unsetCursor();
-            ShowFailure(path, QString::fromUtf8(tintscribe::ErrorMessage(error)), detail);
+            ShowFailure(this, { FileSubject(path), error, detail });
         }
     }
     unsetCursor();
@@ -596,17 +645,25 @@ frmPreview* frmMain::Preview()
     if (!mPreview) {
         mPreview = new frmPreview();
         connect(mPreview, &frmPreview::Unloaded, this, &frmMain::Preview_Unload);
+        connect(mPreview, &frmPreview::PrintRequested, this, &frmMain::PrintPicture);
     }
     return mPreview;
 }
 
-void frmMain::Preview_Unload() { cmdSave->setEnabled(false); }
+void frmMain::Preview_Unload()
+{
+    cmdSave->setEnabled(false);
+    mPreviewSource.reset();
+    mPreviewChanged.clear();
+}
 
 void frmMain::DiscardPreview()
 {
     delete mPreview.data();
     mPreview.clear();
     cmdSave->setEnabled(false);
+    mPreviewSource.reset();
+    mPreviewChanged.clear();
 }
 
 void frmMain::ShowWorkingButtons(bool working)
@@ -615,21 +672,6 @@ void frmMain::ShowWorkingButtons(bool working)
     cmdSave->setVisible(!working);
     cmdLoad->setVisible(!working);
     cmdStop->setVisible(working);
-}
-
-void frmMain::ShowFailure(const QString& path, const QString& what, const QString& detail)
-{
-    ShowFailureOf(FileSubject(path), what, detail);
-}
-
-void frmMain::ShowFailureOf(const QString& source, const QString& what, const QString& detail)
-{
-    QString text = QStringLiteral("%1 %2.").arg(source, what);
-    if (!detail.isEmpty())
-        text += QStringLiteral("\n\n%1").arg(detail);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tintscribe"), text, QMessageBox::Ok,
-        this);
-    box.exec();
 }
 
 // What the runs see of the window.
@@ -647,8 +689,13 @@ bool frmMain::BeginRun()
 void frmMain::EndRun(const QString& caption, bool pictureShown)
 {
     setWindowTitle(caption);
-    if (pictureShown)
+    if (pictureShown) {
         cmdSave->setEnabled(true);
+        mPreviewSource = std::move(mRunSource);
+        mSaveAsShownAnswered = false;
+        ShowPreviewChanged();
+    }
+    mRunSource.reset();
     ShowWorkingButtons(false);
     tmrAddTime->stop();
     unsetCursor();
@@ -659,7 +706,11 @@ void frmMain::EndRun(const QString& caption, bool pictureShown)
         mOfferRemoval = false;
         QTimer::singleShot(0, passphrase, &PassphraseSupport::OfferRemoval);
     }
+    const bool save = std::exchange(mSaveAfterRun, false) && pictureShown && mPreview
+        && mPreview->isVisible() && PreviewChanged().isEmpty();
     emit RunFinished();
+    if (save)
+        SavePicture();
 }
 
 void frmMain::OfferTextToSave()
@@ -669,7 +720,7 @@ void frmMain::OfferTextToSave()
     const std::string text = std::move(*mTextToOffer);
     mTextToOffer.reset();
     const QString savedIn = LargeText::OfferToSave(this, *mDialog, text);
-    // The box stays empty: say where the text went.
+    // The box keeps its own text: say where the decoded one went.
     if (!savedIn.isEmpty()) {
         QMessageBox note(QMessageBox::Information, QStringLiteral("Tintscribe"),
             QStringLiteral("The decoded text (%1 bytes) was saved in \u201c%2\u201d.")
@@ -680,9 +731,11 @@ void frmMain::OfferTextToSave()
     }
 }
 
-void frmMain::FailRun(const QString& source, const QString& what, const QString& detail)
+void frmMain::FailRun(const Failure& failure)
 {
     mOfferRemoval = false;
+    mSaveAfterRun = false;
+    mRunSource.reset();
     // The earlier preview stays, with its picture and Save!: a picture made and not yet saved
     // is not lost because the next one could not be read.
     if (isMinimized())
@@ -691,7 +744,7 @@ void frmMain::FailRun(const QString& source, const QString& what, const QString&
     tmrAddTime->stop();
     unsetCursor();
     mPlacement->RunEnded();
-    ShowFailureOf(source, what, detail);
+    ShowFailure(this, failure);
     mBusy = false;
     emit RunFinished();
 }
@@ -772,55 +825,136 @@ std::optional<RunWindow::EncodingInput> frmMain::TakeEncodingInput()
     const auto offset = tintscribe::ToWholeNumber(txtOffset->text().toStdString());
     if (!cmdGenerate->isEnabled() || !resolution || !offset)
         return std::nullopt;
+    EncodingInput input;
     if (mDecodedBytes) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(mDecodedBytes->data());
-        return EncodingInput { { data, mDecodedBytes->size() }, mDecodedBytes, *resolution,
+        input = EncodingInput { { data, mDecodedBytes->size() }, mDecodedBytes, *resolution,
             *offset };
+    } else {
+        auto bytes = std::make_shared<const QByteArray>(InputBytes());
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
+        input = EncodingInput { { data, static_cast<std::size_t>(bytes->size()) }, bytes,
+            *resolution, *offset };
     }
-    auto bytes = std::make_shared<const QByteArray>(InputBytes());
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
-    return EncodingInput { { data, static_cast<std::size_t>(bytes->size()) }, bytes, *resolution,
-        *offset };
+    mRunSource = PictureSource { input.owner,
+        { reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size() },
+        txtResolution->text(), txtOffset->text() };
+    return input;
 }
 
-void frmMain::ClearText()
+void frmMain::PutDecoded(std::string bytes, const QString& resolution, const QString& offset)
 {
-    txtInput->clear();
-}
-
-void frmMain::SetSettings(const QString& resolution, const QString& offset)
-{
-    txtResolution->setText(resolution);
-    txtOffset->setText(offset);
-}
-
-void frmMain::PutDecodedText(std::string bytes)
-{
+    auto decoded = std::make_shared<const std::string>(std::move(bytes));
+    mRunSource = PictureSource { decoded, *decoded, resolution, offset };
     // A text too large for the box is offered for saving instead, once the run has ended; the
-    // box stays empty and the settings show the picture's.
-    if (!LargeText::FitsTheInputBox(bytes)) {
-        mTextToOffer = std::move(bytes);
+    // box keeps its text and settings.
+    if (!LargeText::FitsTheInputBox(*decoded)) {
+        mTextToOffer = *decoded;
         return;
     }
-    // Shown as text; until that text is edited, Generate! encodes these very bytes and the
-    // length label counts them, line breaks (CRLF, a lone CR) and all.
-    mLineBreak = TextCodec::LineBreakStyle(bytes);
-    mByteCounter->SetLineBreakBytes(TextCodec::LineBreakBytes(mLineBreak));
-    mByteCounter->Pause();
-    const QString text = TextCodec::FromBytes(bytes);
-    mPuttingText = true;
-    txtInput->setPlainText(text);
-    mPuttingText = false;
-    mOfferRemoval = tintscribe::age::looksProtected(bytes);
-    mDecodedBytes = std::make_shared<const std::string>(std::move(bytes));
-    txtInput_Change();
+    mOfferRemoval = tintscribe::age::looksProtected(*decoded);
+    ReplaceText(*decoded, std::pair(resolution, offset), true);
 }
 
-void frmMain::PutText(std::string bytes)
+void frmMain::PutText(std::string bytes, bool undoable)
 {
-    PutDecodedText(std::move(bytes));
     mOfferRemoval = false;
-    OfferTextToSave();
+    if (!LargeText::FitsTheInputBox(bytes)) {
+        mTextToOffer = std::move(bytes);
+        OfferTextToSave();
+        return;
+    }
+    ReplaceText(std::move(bytes), std::nullopt, undoable);
+}
+
+namespace {
+
+// The window's part of a replacement of the box's text, on the box's own undo stack: one item
+// before the text's change and one after it, so that whichever way the step is taken, the
+// window's state follows once the text is in place.
+class StateStep : public QAbstractUndoItem {
+public:
+    StateStep(std::function<void()> onUndo, std::function<void()> onRedo)
+        : mOnUndo(std::move(onUndo))
+        , mOnRedo(std::move(onRedo))
+    {
+    }
+    void undo() override
+    {
+        if (mOnUndo)
+            mOnUndo();
+    }
+    void redo() override
+    {
+        if (mOnRedo)
+            mOnRedo();
+    }
+
+private:
+    std::function<void()> mOnUndo;
+    std::function<void()> mOnRedo;
+};
+
+} // namespace
+
+frmMain::TextState frmMain::CurrentState() const
+{
+    return { txtResolution->text(), txtOffset->text(), mDecodedBytes, mLineBreak,
+        txtInput->document()->availableUndoSteps() };
+}
+
+void frmMain::ApplyState(const TextState& state)
+{
+    mLineBreak = state.lineBreak;
+    mByteCounter->SetLineBreakBytes(TextCodec::LineBreakBytes(mLineBreak));
+    mByteCounter->Pause();
+    mDecodedBytes = state.decodedBytes;
+    mDecodedAtStep = state.undoSteps;
+    if (txtResolution->text() != state.resolution)
+        txtResolution->setText(state.resolution);
+    if (txtOffset->text() != state.offset)
+        txtOffset->setText(state.offset);
+}
+
+void frmMain::ReplaceText(std::string bytes,
+    const std::optional<std::pair<QString, QString>>& settings, bool undoable)
+{
+    // Shown as text; until that text is edited, Generate! encodes these very bytes and the
+    // length label counts them, line breaks (CRLF, a lone CR) and all.
+    // The state after is shared with the undo step, which learns the box's undo steps once the
+    // step is complete.
+    auto after = std::make_shared<TextState>();
+    after->lineBreak = TextCodec::LineBreakStyle(bytes);
+    const QString text = TextCodec::FromBytes(bytes);
+    after->decodedBytes = std::make_shared<const std::string>(std::move(bytes));
+    const TextState before = CurrentState();
+    after->resolution = settings ? settings->first : before.resolution;
+    after->offset = settings ? settings->second : before.offset;
+
+    QTextDocument* document = txtInput->document();
+    mByteCounter->SetLineBreakBytes(TextCodec::LineBreakBytes(after->lineBreak));
+    mByteCounter->Pause();
+    mPuttingText = true;
+    if (undoable) {
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        document->appendUndoItem(new StateStep([this, before] { ApplyState(before); }, {}));
+        cursor.select(QTextCursor::Document);
+        if (text.isEmpty())
+            cursor.removeSelectedText();
+        else
+            cursor.insertText(text);
+        document->appendUndoItem(new StateStep({}, [this, after] { ApplyState(*after); }));
+        cursor.endEditBlock();
+        txtInput->setTextCursor(cursor);
+    } else {
+        // The box's undo history goes with the text it held.
+        txtInput->setPlainText(text);
+    }
+    mPuttingText = false;
+    after->undoSteps = document->availableUndoSteps();
+    ApplyState(*after);
+    txtInput_Change();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -833,4 +967,110 @@ void frmMain::closeEvent(QCloseEvent* event)
         mPreview->close();
     event->accept();
     QCoreApplication::quit();
+}
+
+void frmMain::SetTimeSource(TimeSource now) { mPlacement->SetTimeSource(std::move(now)); }
+
+namespace {
+
+// Two settings texts say the same when they are the same text, or the same valid whole number
+// ("10" and "10.0").
+bool SameSetting(const QString& a, const QString& b, int low, int high)
+{
+    if (a == b)
+        return true;
+    const auto x = tintscribe::ToSetting(a.toStdString(), low, high);
+    return x && x == tintscribe::ToSetting(b.toStdString(), low, high);
+}
+
+} // namespace
+
+QString frmMain::PreviewChanged() const
+{
+    if (!mPreviewSource || !mPreview)
+        return {};
+    const PictureSource& source = *mPreviewSource;
+    bool textChanged = true;
+    if (mDecodedBytes) {
+        textChanged = std::string_view(*mDecodedBytes) != source.bytes;
+    } else if (mLength == static_cast<std::int64_t>(source.bytes.size())) {
+        const QByteArray bytes = InputBytes();
+        textChanged = std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))
+            != source.bytes;
+    }
+    using namespace tintscribe;
+    const bool settingsChanged
+        = !SameSetting(txtResolution->text(), source.resolution, kMinResolution, kMaxResolution)
+        || !SameSetting(txtOffset->text(), source.offset, kMinOffset, kMaxOffset);
+    if (textChanged && settingsChanged)
+        return QStringLiteral("text and settings");
+    if (textChanged)
+        return QStringLiteral("text");
+    return settingsChanged ? QStringLiteral("settings") : QString();
+}
+
+void frmMain::PreviewChangedLater()
+{
+    // During a run the preview is being made afresh: its picture is compared once shown.
+    if (mPreviewCheckPending || !mPreviewSource || mPuttingText)
+        return;
+    mPreviewCheckPending = true;
+    QTimer::singleShot(0, this, [this] {
+        mPreviewCheckPending = false;
+        ShowPreviewChanged();
+    });
+}
+
+void frmMain::ShowPreviewChanged()
+{
+    const QString changed = PreviewChanged();
+    if (changed.isEmpty() || mPreviewChanged.isEmpty())
+        mSaveAsShownAnswered = false; // a new change asks again
+    mPreviewChanged = changed;
+    if (mPreview)
+        mPreview->ShowChanged(changed);
+}
+
+void frmMain::PrintPicture()
+{
+    if (!mPreview || mBusy)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Tintscribe picture"));
+    if (!mDialog->ShowPrint(mPreview, printer))
+        return;
+    QString detail;
+    setCursor(Qt::WaitCursor);
+    const tintscribe::Error error
+        = PicturePrint::Print(printer, mPreview->canvas().Image(), &detail);
+    unsetCursor();
+    if (error != tintscribe::Error::None)
+        ShowFailure(mPreview, { QStringLiteral("The picture"), error, detail });
+}
+
+void frmMain::AddInputMenuActions(QMenu* menu)
+{
+    menu->addSeparator();
+    QAction* font = menu->addAction(QStringLiteral("&Font\u2026"));
+    font->setObjectName(QStringLiteral("input-font"));
+    // Once the menu has gone: the font dialog is modal.
+    connect(font, &QAction::triggered, this,
+        [this] { QTimer::singleShot(0, this, &frmMain::ChooseInputFont); });
+}
+
+void frmMain::ChooseInputFont()
+{
+    const QFont current = txtInput->font();
+    const auto size = static_cast<qint16>(std::clamp(qRound(current.pointSizeF()), 1, 255));
+    if (!mDialog->ShowFont(this, current.family(), size, current.bold(), current.italic(),
+            current.underline(), current.strikeOut()))
+        return;
+    QFont chosen(mDialog->FontName());
+    chosen.setPointSize(mDialog->FontSize());
+    chosen.setBold(mDialog->FontBold());
+    chosen.setItalic(mDialog->FontItalic());
+    chosen.setUnderline(mDialog->FontUnderline());
+    chosen.setStrikeOut(mDialog->FontStrikeThru());
+    txtInput->setFont(chosen);
+    RememberedFolders::RememberInputFont(chosen);
 }

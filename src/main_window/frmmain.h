@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "main_window/frameclock.h"
 #include "main_window/passphrasesupport.h"
 #include "main_window/runwindow.h"
 #include "main_window/text_codec.h"
@@ -13,14 +14,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 class CommonDialog;
 class InputBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 class TextByteCounter;
+class WindowCascade;
 class WindowPlacement;
 class frmPreview;
 
@@ -45,8 +50,10 @@ public:
     void DecodePictureData(const QByteArray& bytes, const QString& sourceName);
 
     // Puts a text's bytes into the input box as a decoding does (the box's text then stands for
-    // these very bytes); one too large for the box is offered for saving instead.
-    void PutText(std::string bytes) override;
+    // these very bytes); one too large for the box is offered for saving instead, the box kept
+    // as it is. `undoable`: the replacement is one step of the box's undo; otherwise the box's
+    // undo keeps nothing of the text it held.
+    void PutText(std::string bytes, bool undoable) override;
 
     // The command-line text as a picture path: surrounding double quotes removed.
     static QString PathFromCommandLine(const QString& commandLine);
@@ -65,6 +72,15 @@ public:
     // How long a run works between two passes of events (about a frame). Zero: a pass after
     // every block.
     void SetFramePeriod(std::chrono::nanoseconds period) { mFramePeriod = period; }
+    // Where the minimize rule and the window's placement read the time.
+    void SetTimeSource(TimeSource now);
+    // The names the window's place among the open windows is taken from (see WindowCascade);
+    // before Form_Load.
+    void UseCascade(const QString& prefix) { mCascadePrefix = prefix; }
+
+    // What no longer matches the preview's picture ("text", "settings", "text and settings"),
+    // empty when all do or there is no preview.
+    QString PreviewChanged() const;
 
     // The controls, named as in the rest of the program.
     InputBox* txtInput = nullptr;
@@ -110,7 +126,7 @@ private:
     // RunWindow: what the encoding and decoding runs see of the window.
     bool BeginRun() override;
     void EndRun(const QString& caption, bool pictureShown) override;
-    void FailRun(const QString& source, const QString& what, const QString& detail) override;
+    void FailRun(const Failure& failure) override;
     void ShowBusyPointer() override;
     void ShowWorking() override;
     QString Caption() const override;
@@ -125,9 +141,7 @@ private:
     void ShowPreviewBeside() override;
     void ShowInFront() override;
     std::optional<EncodingInput> TakeEncodingInput() override;
-    void ClearText() override;
-    void SetSettings(const QString& resolution, const QString& offset) override;
-    void PutDecodedText(std::string bytes) override;
+    void PutDecoded(std::string bytes, const QString& resolution, const QString& offset) override;
     // PassphraseSupport::Window
     QWidget& Widget() override { return *this; }
 
@@ -147,18 +161,65 @@ private:
     void Preview_Unload();
     // Working state: buttons swapped for STOP! (true) or back (false).
     void ShowWorkingButtons(bool working);
-    void ShowFailure(const QString& path, const QString& what, const QString& detail);
-    // The same for a source that is no file: "`source` `what`."
-    void ShowFailureOf(const QString& source, const QString& what, const QString& detail);
     void InputContentsChange(int from, int charsRemoved, int charsAdded);
     // A decoded text too large for the box, offered for saving now.
     void OfferTextToSave();
 
+    // What the box's text stands for besides its characters: the settings beside it, and the
+    // exact bytes of a decoded text while it stands unedited.
+    struct TextState {
+        QString resolution;
+        QString offset;
+        std::shared_ptr<const std::string> decodedBytes;
+        TextCodec::LineBreak lineBreak = TextCodec::LineBreak::Lf;
+        int undoSteps = 0; // the box's undo steps while this state is the box's
+    };
+    TextState CurrentState() const;
+    void ApplyState(const TextState& state);
+    // Replaces the box's text by the decoded `bytes`, and the settings when given: one step of
+    // the box's undo that gives back the text and settings as they were, or (not undoable) with
+    // the box's undo emptied.
+    void ReplaceText(std::string bytes, const std::optional<std::pair<QString, QString>>& settings,
+        bool undoable);
+
+    // The picture in the preview against the text and settings now: the title says what
+    // changed. Coalesced: looked at once the edits under way are done.
+    void PreviewChangedLater();
+    void ShowPreviewChanged();
+    // Save! of a preview that no longer matches: asks once whether to save it as shown or to
+    // Generate! first. False when nothing is to be saved now.
+    bool SaveAsShownOrGenerate();
+    void SavePicture();
+
+    // The preview's "Print..." and the input box's "Font...".
+    void PrintPicture();
+    void AddInputMenuActions(QMenu* menu);
+    void ChooseInputFont();
+
     QPointer<frmPreview> mPreview;
+    // What the preview's picture was made from: the bytes (kept alive by their owner) and the
+    // settings as their boxes said them; and the same for the run under way, until it shows
+    // its picture.
+    struct PictureSource {
+        std::shared_ptr<const void> owner;
+        std::string_view bytes;
+        QString resolution;
+        QString offset;
+    };
+    std::optional<PictureSource> mPreviewSource;
+    std::optional<PictureSource> mRunSource;
+    QString mPreviewChanged;
+    bool mPreviewCheckPending = false;
+    // "Save as shown" was answered for the preview as it stands changed.
+    bool mSaveAsShownAnswered = false;
+    // Generate! was chosen first: Save! goes on once it has shown the new picture.
+    bool mSaveAfterRun = false;
     TextByteCounter* mByteCounter = nullptr; // the input box's text in UTF-8 bytes
     std::int64_t mLength = 0;
     // The bytes of the last decoded text, kept while that text stands unedited in the box.
     std::shared_ptr<const std::string> mDecodedBytes;
+    // The box's undo steps while mDecodedBytes stand for its text.
+    int mDecodedAtStep = 0;
     // A decoded text too large for the box, offered for saving once the run has ended.
     std::optional<std::string> mTextToOffer;
     bool mPuttingText = false;
@@ -175,6 +236,8 @@ private:
     int mHeightGivenUp = 0;
     // The preview beside us, the minimize during a run and the way back in front.
     WindowPlacement* mPlacement = nullptr;
+    QString mCascadePrefix;
+    std::unique_ptr<WindowCascade> mCascade;
     bool mBusy = false;
     bool mClosing = false;
 };

@@ -4,7 +4,7 @@
 #include "dialogs/commondialog.h"
 #include "block_picture/errors.h"
 #include "files/output_file.h"
-#include "main_window/runwindow.h"
+#include "main_window/failure.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,13 +63,7 @@ QString OfferToSave(QWidget* parent, CommonDialog& dialog, const std::string& by
         const QString why = Save(path, bytes);
         if (why.isEmpty())
             return path;
-        QMessageBox failed(QMessageBox::Warning, QStringLiteral("Tintscribe"),
-            QStringLiteral("%1 %2.\n\n%3")
-                .arg(FileSubject(path),
-                    QString::fromUtf8(tintscribe::ErrorMessage(tintscribe::Error::CannotWrite)),
-                    why),
-            QMessageBox::Ok, parent);
-        failed.exec();
+        ShowFailure(parent, { FileSubject(path), tintscribe::Error::CannotWrite, why });
     }
 }
 

@@ -165,7 +165,7 @@ void PassphraseSupport::Protect()
     if (armour.empty())
         Warn(&mWindow.Widget(), QStringLiteral("There is not enough memory to protect the text."));
     else
-        mWindow.PutText(armour);
+        mWindow.PutText(armour, false);
     emit Finished();
 }
 
@@ -209,7 +209,7 @@ void PassphraseSupport::Unprotect()
             QString::fromStdString(result.outcome.message)
                 + QStringLiteral("\n\nThe text stays as it was."));
     } else {
-        mWindow.PutText(std::move(result.text));
+        mWindow.PutText(std::move(result.text), true);
     }
     emit Finished();
 }

@@ -54,7 +54,9 @@ public:
         // The bytes the text stands for, which are protected.
         virtual QByteArray InputBytes() const = 0;
         // Puts the armour, or the text it protected, into the box in place of its text.
-        virtual void PutText(std::string bytes) = 0;
+        // `undoable`: Ctrl+Z gives back the text the box held; otherwise the box's undo keeps
+        // nothing of it (a protected text must not stay around in plain).
+        virtual void PutText(std::string bytes, bool undoable) = 0;
     };
 
     explicit PassphraseSupport(Window& window);

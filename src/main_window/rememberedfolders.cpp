@@ -121,4 +121,25 @@ void RememberFilter(Command command, int filterIndex)
     }
 }
 
+std::optional<QFont> InputFont()
+{
+    const std::optional<QString> path = UsableSettingsPath();
+    if (!path)
+        return std::nullopt;
+    const QSettings settings(*path, QSettings::IniFormat);
+    QFont font;
+    const QString described = settings.value(QStringLiteral("Fonts/Input")).toString();
+    if (described.isEmpty() || !font.fromString(described))
+        return std::nullopt;
+    return font;
+}
+
+void RememberInputFont(const QFont& font)
+{
+    if (const std::optional<QString> path = UsableSettingsPath()) {
+        QSettings settings(*path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Fonts/Input"), font.toString());
+    }
+}
+
 } // namespace RememberedFolders

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "main_window/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,12 +14,6 @@
 #include <string>
 
 class Canvas;
-
-// How a message names a picture file: "The file “name.bmp”".
-inline QString FileSubject(const QString& path)
-{
-    return QStringLiteral("The file \u201c%1\u201d").arg(path);
-}
 
 // The window an encoding or decoding run works in, as the runs see it: everything a run shows
 // or asks goes through here, so the runs need nothing else of the window.
@@ -47,10 +43,9 @@ public:
     // loaded. The window is free again.
     virtual void EndRun(const QString& caption, bool pictureShown) = 0;
     // A run that could not start its work: the window back to idle, the earlier preview, its
-    // picture and Save! as they were, and
-    // a message "`source` `what`." (the source as "The file “name.bmp”" or "The pasted
-    // picture"). The text and settings are as they were.
-    virtual void FailRun(const QString& source, const QString& what, const QString& detail) = 0;
+    // picture and Save! as they were, and the failure shown (its subject "The file “name.bmp”"
+    // or "The pasted picture"). The text and settings are as they were.
+    virtual void FailRun(const Failure& failure) = 0;
 
     // The hourglass pointer; shown while a run prepares its work as well.
     virtual void ShowBusyPointer() = 0;
@@ -84,9 +79,8 @@ public:
     // Encoding: the text and settings to paint, or nothing when Generate! is not offered.
     virtual std::optional<EncodingInput> TakeEncodingInput() = 0;
 
-    // Decoding: the input box emptied, then the header's settings in their boxes.
-    virtual void ClearText() = 0;
-    virtual void SetSettings(const QString& resolution, const QString& offset) = 0;
-    // The decoded bytes, handed over once, at the end of a decoding (also after a stop).
-    virtual void PutDecodedText(std::string bytes) = 0;
+    // Decoding: the decoded bytes and the header's settings, handed over once, at the end of a
+    // decoding (also after a stop); until then the text and settings stay as they were.
+    virtual void PutDecoded(std::string bytes, const QString& resolution, const QString& offset)
+        = 0;
 };

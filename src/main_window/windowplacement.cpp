@@ -13,10 +13,11 @@
 #include <algorithm>
 #include <array>
 
-WindowPlacement::WindowPlacement(QWidget& main, std::function<bool()> idle)
+WindowPlacement::WindowPlacement(QWidget& main, std::function<bool()> idle, TimeSource now)
     : QObject(&main)
     , mMain(main)
     , mIdle(std::move(idle))
+    , mNow(std::move(now))
 {
     mPlacing = new QTimer(this);
     mPlacing->setInterval(50);
@@ -87,14 +88,14 @@ void WindowPlacement::ShowPreviewBeside(frmPreview& preview)
     // The window manager frames the preview and puts our window back at its own pace; until it
     // has, neither frame is where it ends up. For the next moments the preview is fitted and
     // placed again whenever it is off (unless it is being dragged).
-    mPlacePreview.setRemainingTime(kSettling);
+    mPlacePreviewUntil = mNow() + kSettling;
     PlacePreview();
     mPlacing->start();
 }
 
 void WindowPlacement::PlacePreview()
 {
-    if (mPlacePreview.hasExpired())
+    if (!Before(mPlacePreviewUntil))
         mPlacing->stop();
     if (!mPreview || !mPreview->isVisible() || mPreview->mDragging)
         return;
@@ -119,7 +120,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::WindowActivate && mPreviewFreshlyShown
         && watched == mWatchedPreview.data()) {
         mPreviewFreshlyShown = false;
-        if (!mKeepInFront.hasExpired() && QGuiApplication::mouseButtons() == Qt::NoButton
+        if (Before(mKeepInFrontUntil) && QGuiApplication::mouseButtons() == Qt::NoButton
             && mIdle() && !mMain.isMinimized())
             QTimer::singleShot(0, this, [this] { mMain.activateWindow(); });
     }
@@ -128,7 +129,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 
 void WindowPlacement::RunBegun()
 {
-    mRunClock.start();
+    mRunStart = mNow();
     mWorking = false;
     mMinimizeAsked = false;
 }
@@ -141,8 +142,7 @@ void WindowPlacement::RunWorking()
 
 void WindowPlacement::RunPassing()
 {
-    if (!mWorking || mMinimizeAsked || !mRunClock.isValid()
-        || mRunClock.elapsed() < kMinimizeAfter.count())
+    if (!mWorking || mMinimizeAsked || !mRunStart || Before(*mRunStart + kMinimizeAfter))
         return;
     // Wayland lets a program minimize its window but never bring it back (only the user can):
     // there the window stays as it is while the run works, its caption showing the progress.
@@ -160,7 +160,7 @@ void WindowPlacement::RunAsked() { mMinimizeAsked = true; }
 void WindowPlacement::RunEnded()
 {
     mWorking = false;
-    mRunClock.invalidate();
+    mRunStart.reset();
 }
 
 void WindowPlacement::ShowInFront()
@@ -168,7 +168,7 @@ void WindowPlacement::ShowInFront()
     // A window manager carries out requests at its own pace: the minimize asked during a short
     // run may come after this restore. A minimize reported in the next moments is that one, and
     // is undone.
-    mKeepInFront.setRemainingTime(kSettling);
+    mKeepInFrontUntil = mNow() + kSettling;
     BackInFront();
 }
 
@@ -181,7 +181,7 @@ void WindowPlacement::BackInFront()
 
 void WindowPlacement::WindowStateChanged()
 {
-    if (!mMain.isMinimized() || !mIdle() || mKeepInFront.hasExpired())
+    if (!mMain.isMinimized() || !mIdle() || !Before(mKeepInFrontUntil))
         return;
     QTimer::singleShot(0, this, [this] {
         if (mMain.isMinimized() && mIdle())

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include "main_window/frameclock.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTimer;
 class QWidget;
@@ -29,8 +30,11 @@ public:
     // How long after a run the window manager may still be carrying out what the run asked.
     static constexpr std::chrono::milliseconds kSettling { 2000 };
 
-    // `idle`: true while no run holds the main window and it is not closing.
-    WindowPlacement(QWidget& main, std::function<bool()> idle);
+    // `idle`: true while no run holds the main window and it is not closing; `now`: the time
+    // the minimize rule and the settling read.
+    WindowPlacement(QWidget& main, std::function<bool()> idle, TimeSource now = SteadyTime());
+
+    void SetTimeSource(TimeSource now) { mNow = std::move(now); }
 
     // Where the preview's frame goes, all in pixels of the desktop: its top at the main window's
     // and its left `gap` right of the main window's right edge, where it fits within `available`;
@@ -75,10 +79,14 @@ private:
     // The same window as the object its events come from: compared while it is being destroyed
     // too, when it is no frmPreview any more.
     QPointer<QObject> mWatchedPreview;
+    using TimePoint = std::chrono::steady_clock::time_point;
+    bool Before(TimePoint deadline) const { return mNow() < deadline; }
+
+    TimeSource mNow;
     QTimer* mPlacing = nullptr;
-    QDeadlineTimer mPlacePreview;
-    QDeadlineTimer mKeepInFront;
-    QElapsedTimer mRunClock;
+    TimePoint mPlacePreviewUntil;
+    TimePoint mKeepInFrontUntil;
+    std::optional<TimePoint> mRunStart;
     bool mWorking = false;
     bool mMinimizeAsked = false;
     // The preview has not been active since it was shown.

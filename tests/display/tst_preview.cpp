@@ -244,7 +244,8 @@ void TestPreview::copyPicture()
         WhenMenuShown(QStringLiteral("mnuCopyPicture"), &items);
         OpenContextMenu(preview.Picture1, QPoint(5, 5));
         QCOMPARE(items,
-            (QStringList { QStringLiteral("Copy Picture"), QStringLiteral("Drag Picture Out") }));
+            (QStringList { QStringLiteral("Copy Picture"), QStringLiteral("Drag Picture Out"),
+                QString(), QStringLiteral("Print\u2026") }));
     } else {
         QTest::keyClick(&preview, Qt::Key_C, Qt::ControlModifier);
     }

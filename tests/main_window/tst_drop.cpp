@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "block_picture/errors.h"
 #include "main_window/frmmain.h"
 #include "main_window/dropsupport.h"
 #include "display/frmpreview.h"
@@ -340,7 +341,10 @@ void TestDrop::tooLargeTextFileEndsInMessage()
     const auto data = Files({ path });
     QVERIFY(Drag(mWindow->txtInput->viewport(), *data));
     QTRY_COMPARE(answerer.texts.size(), 1);
-    QVERIFY2(answerer.texts.first().contains(path) && answerer.texts.first().contains(u"too large"),
+    // The sentence the tool says of a text too long for a picture.
+    QVERIFY2(answerer.texts.first().contains(path)
+            && answerer.texts.first().contains(QString::fromUtf8(
+                tintscribe::ErrorMessage(tintscribe::Error::TextTooLong))),
         qPrintable(answerer.texts.first()));
     QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
 }

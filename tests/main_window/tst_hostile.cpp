@@ -56,6 +56,9 @@ void TestHostile::init()
     mWindow = new frmMain();
     // Every block a frame: events run between any two blocks, as in a long run.
     mWindow->SetFramePeriod(std::chrono::nanoseconds(0));
+    // A clock that stands still: however slow the machine, no run lasts long enough to minimize
+    // the window under the tests' questions.
+    mWindow->SetTimeSource([] { return std::chrono::steady_clock::time_point(); });
     mWindow->Form_Load();
     mIdleCaption = mWindow->windowTitle();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A decoded text too large for the input box to show well is offered for saving to a file,
-// byte for byte, instead of being shown; the settings come back as for any picture, and nothing
-// is lost that the user did not let go.
+// byte for byte, instead of being shown; the text and settings in the window stay as they were,
+// before the question is answered and after, and nothing is lost that the user did not let go.
 
 #include "dialogs/dialogdriver.h"
 #include "fixtures/file_nodes.h"
@@ -120,7 +120,16 @@ void TestLargeText::tooLargeIsOfferedForSaving()
         QVERIFY(FileNodes::MakeFifo(mFolder->filePath(QStringLiteral("fifo.txt"))));
 
     mWindow->txtInput->setPlainText(QStringLiteral("before"));
+    mWindow->txtResolution->setText(QStringLiteral("2"));
+    mWindow->txtOffset->setText(QStringLiteral("3"));
     MessageBoxAnswerer boxes(QMessageBox::Ok); // the offer's default: Save Text...
+    // What the window holds while each question is up.
+    QStringList whileAsked;
+    boxes.onPoll = [&] {
+        if (QApplication::activeModalWidget())
+            whileAsked << mWindow->InputText() + QLatin1Char('|') + mWindow->txtResolution->text()
+                    + QLatin1Char('|') + mWindow->txtOffset->text();
+    };
     for (const int answer : answers)
         boxes.answers << static_cast<QMessageBox::StandardButton>(answer);
     // Each save dialog gets its path; "" cancels it.
@@ -163,13 +172,18 @@ void TestLargeText::tooLargeIsOfferedForSaving()
         QVERIFY(
             QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files).isEmpty());
     }
-    // Not shown, but the settings and the picture are the picture's.
-    QCOMPARE(mWindow->InputText(), QString());
-    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("1"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("9"));
+    // Not shown: the text and settings stay the user's, the preview shows the picture and says
+    // that it holds another text.
+    QVERIFY(!whileAsked.isEmpty());
+    whileAsked.removeDuplicates();
+    QCOMPARE(whileAsked, QStringList { QStringLiteral("before|2|3") });
+    QCOMPARE(mWindow->InputText(), QStringLiteral("before"));
+    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: 6 bytes"));
+    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("3"));
     QVERIFY(mWindow->cmdSave->isEnabled());
     QVERIFY(mWindow->Preview()->isVisible());
+    QCOMPARE(mWindow->PreviewChanged(), QStringLiteral("text and settings"));
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 
@@ -203,6 +217,7 @@ void TestLargeText::letGoByEscOrCloseButton()
             box->close();
     });
     poll.start(0);
+    mWindow->txtInput->setPlainText(QStringLiteral("kept"));
     Decode(QByteArray(LargeText::kLongestShownLine + 1, 'e'));
     poll.stop();
     QCOMPARE(buttons.size(), 2);
@@ -211,7 +226,7 @@ void TestLargeText::letGoByEscOrCloseButton()
     QVERIFY(buttons.contains(QStringLiteral("&Discard")));
     QVERIFY(!dialogShown);
     QVERIFY(QDir(mFolder->path()).entryList({ QStringLiteral("*.txt") }, QDir::Files).isEmpty());
-    QCOMPARE(mWindow->InputText(), QString());
+    QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 

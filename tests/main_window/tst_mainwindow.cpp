@@ -3,7 +3,9 @@
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
 #include "main_window/progress.h"
+#include "main_window/settingscheck.h"
 #include "main_window/text_codec.h"
+#include "main_window/windowcascade.h"
 #include "display/twips.h"
 
 #include <QLabel>
@@ -43,6 +45,13 @@ private slots:
     void encodeCaption();
     void labelsNeverCut_data();
     void labelsNeverCut();
+    void settingsCheck_data();
+    void settingsCheck();
+    void toolTipsSayWhatIsTrue_data();
+    void toolTipsSayWhatIsTrue();
+    void cascadePosition_data();
+    void cascadePosition();
+    void secondWindowOpensOffset();
 
 private:
     void Show();
@@ -101,8 +110,6 @@ void TestMainWindow::controlsAsLaidOut()
     QCOMPARE(w.cmdLoad->text(), QStringLiteral("Load!"));
     QCOMPARE(w.cmdStop->geometry(), w.cmdGenerate->geometry());
     QVERIFY(w.cmdGenerate->font().bold());
-    QCOMPARE(w.Label1->toolTip(), QStringLiteral("Size of pixels, must be from 1 to 255"));
-    QCOMPARE(w.txtResolution->toolTip(), QStringLiteral("Size of pixels, must be from 1 to 510"));
     QCOMPARE(w.cmdSave->toolTip(),
         QStringLiteral("Save the current picture (must have preview window opened!)"));
     for (QPushButton* b : { w.cmdGenerate, w.cmdStop, w.cmdSave, w.cmdLoad })
@@ -541,6 +548,143 @@ void TestMainWindow::labelsNeverCut()
     QVERIFY(w.width() >= widestLargest);
     if (size.size() <= QStringLiteral("16384 x 16384 pixels (268435456 total)").size())
         QCOMPARE(w.width(), widestLargest);
+}
+
+void TestMainWindow::settingsCheck_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("why"); // the start of the reason
+    QTest::addColumn<bool>("resolutionWrong");
+    QTest::addColumn<bool>("offsetWrong");
+    const QString resolution = QStringLiteral("The resolution must be");
+    const QString offset = QStringLiteral("The offset must be");
+    const QString largest = QStringLiteral("The picture would be");
+    QTest::newRow("one byte") << qint64(1) << "1" << "0" << true << "" << false << false;
+    QTest::newRow("no text") << qint64(0) << "1" << "0" << false << "Type or paste" << false
+                             << false;
+    QTest::newRow("no text, both wrong: the resolution first")
+        << qint64(0) << "0" << "255" << false << resolution << true << true;
+    QTest::newRow("offset wrong before no text")
+        << qint64(0) << "1" << "-1" << false << offset << false << true;
+    QTest::newRow("largest text at resolution 1")
+        << qint64(805306365) << "1" << "0" << true << "" << false << false;
+    QTest::newRow("one byte more") << qint64(805306366) << "1" << "0" << false << largest << true
+                                   << false;
+    QTest::newRow("too large, offset wrong too")
+        << qint64(805306366) << "1" << "300" << false << offset << true << true;
+    QTest::newRow("blanks around numbers") << qint64(3) << " 2 " << " 7" << true << "" << false
+                                           << false;
+    QTest::newRow("exponent") << qint64(3) << "1e1" << "0" << true << "" << false << false;
+}
+
+// The checks that offer Generate! as a pure function: the first reason that holds, and every box
+// that is wrong.
+void TestMainWindow::settingsCheck()
+{
+    QFETCH(qint64, length);
+    QFETCH(QString, resolution);
+    QFETCH(QString, offset);
+    QFETCH(bool, enabled);
+    QFETCH(QString, why);
+    QFETCH(bool, resolutionWrong);
+    QFETCH(bool, offsetWrong);
+    const SettingsCheck check = CheckSettingsOf(length, resolution, offset);
+    QCOMPARE(check.enabled, enabled);
+    QVERIFY2(why.isEmpty() ? check.why.isEmpty() : check.why.startsWith(why),
+        qPrintable(check.why));
+    QCOMPARE(check.resolutionWrong, resolutionWrong);
+    QCOMPARE(check.offsetWrong, offsetWrong);
+}
+
+void TestMainWindow::toolTipsSayWhatIsTrue_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QStringList>("never");
+    const QStringList resolution { "whole number from 1 to 510", "pixels" };
+    const QStringList offset { "whole number from 0 to 254", "no encryption",
+        "Protect with Passphrase" };
+    QTest::newRow("text box") << "txtInput"
+                              << QStringList { "16384 x 16384 pixels", "805,306,365 bytes",
+                                     "Ctrl-Enter" }
+                              << QStringList { "free memory" };
+    QTest::newRow("resolution label") << "Label1" << resolution << QStringList { "255" };
+    QTest::newRow("resolution box") << "txtResolution" << resolution << QStringList { "255" };
+    QTest::newRow("offset label") << "Label2" << offset << QStringList { "Encryption," };
+    QTest::newRow("offset box") << "txtOffset" << offset << QStringList { "Encryption," };
+}
+
+// The tips say what is true: the ranges the checks take, that the offset is a shift and no
+// encryption (and where the protection is), the largest picture and text.
+void TestMainWindow::toolTipsSayWhatIsTrue()
+{
+    QFETCH(QString, control);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, never);
+    frmMain w;
+    auto* widget = w.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    const QString tip = widget->toolTip();
+    for (const QString& phrase : says)
+        QVERIFY2(tip.contains(phrase), qPrintable(tip));
+    for (const QString& phrase : never)
+        QVERIFY2(!tip.contains(phrase), qPrintable(tip));
+}
+
+void TestMainWindow::cascadePosition_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QPoint>("position");
+    const QRect screen(0, 0, 1280, 800);
+    // A 300 x 500 frame, steps of 30: centred at (489, 149), room for five steps down.
+    QTest::newRow("first: centred") << screen << 0 << QPoint(489, 149);
+    QTest::newRow("second: a step down and right") << screen << 1 << QPoint(519, 179);
+    QTest::newRow("fourth") << screen << 3 << QPoint(579, 239);
+    QTest::newRow("the last that fits") << screen << 5 << QPoint(639, 299);
+    QTest::newRow("starts over at the centre") << screen << 6 << QPoint(489, 149);
+    QTest::newRow("and goes on") << screen << 7 << QPoint(519, 179);
+    QTest::newRow("a screen to the right") << QRect(1280, 0, 1280, 800) << 1 << QPoint(1799, 179);
+    QTest::newRow("a screen smaller than the window: its top left stays on it")
+        << QRect(0, 0, 200, 300) << 2 << QPoint(0, 0);
+}
+
+void TestMainWindow::cascadePosition()
+{
+    QFETCH(QRect, available);
+    QFETCH(int, number);
+    QFETCH(QPoint, position);
+    QCOMPARE(WindowCascade::Position(available, QSize(300, 500), number, QPoint(30, 30)), position);
+}
+
+// A second window opens a step down and right of the first, not over it; the place of a window
+// that closed is taken again by the next one.
+void TestMainWindow::secondWindowOpensOffset()
+{
+    const QString prefix = QStringLiteral("tintscribe-test-%1-").arg(QCoreApplication::applicationPid());
+    delete mWindow; // the test's own, opened with the user's places
+    mWindow = nullptr;
+    auto first = std::make_unique<frmMain>();
+    first->UseCascade(prefix);
+    first->Form_Load();
+    frmMain second;
+    second.UseCascade(prefix);
+    second.Form_Load();
+    const QPoint step = second.pos() - first->pos();
+    QVERIFY2(step.x() > 0 && step.x() == step.y(),
+        qPrintable(QStringLiteral("%1, %2").arg(step.x()).arg(step.y())));
+    const QPoint firstPlace = first->pos();
+    first.reset();
+    frmMain third;
+    third.UseCascade(prefix);
+    third.Form_Load();
+    QCOMPARE(third.pos(), firstPlace);
+    // Held by a name the system frees with the program: no file is left behind.
+    WindowCascade taken(prefix);
+    QCOMPARE(taken.Number(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)

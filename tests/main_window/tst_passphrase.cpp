@@ -257,6 +257,11 @@ void TestPassphrase::protectReplacesTheText()
     // Nothing of the passphrase is left in the window.
     for (QLineEdit* edit : mWindow->findChildren<QLineEdit*>())
         QVERIFY(!edit->text().contains(kPassphrase));
+    // Nor of the text: Ctrl+Z does not bring it back.
+    QVERIFY(!mWindow->txtInput->document()->isUndoAvailable());
+    mWindow->txtInput->setFocus();
+    QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(mWindow->InputText(), armour);
 }
 
 void TestPassphrase::cancelChangesNothing_data()
@@ -312,6 +317,12 @@ void TestPassphrase::remove()
     Choose(QStringLiteral("remove-passphrase"));
     if (message.isEmpty()) {
         QCOMPARE(answerer.texts, QStringList());
+        QCOMPARE(mWindow->InputText(), kText);
+        // Ctrl+Z gives the armour back, Ctrl+Shift+Z the text again.
+        mWindow->txtInput->setFocus();
+        QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(mWindow->InputText(), armour);
+        QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(mWindow->InputText(), kText);
     } else {
         QCOMPARE(answerer.texts, QStringList { message });

@@ -3,6 +3,7 @@
 #include "block_picture/block_picture.h"
 #include "fixtures/file_nodes.h"
 #include "main_window/frmmain.h"
+#include "main_window/windowplacement.h"
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
 #include "main_window/window_driver.h"
@@ -75,6 +76,8 @@ private:
 
     frmMain* mWindow = nullptr;
     QTemporaryDir mDir;
+    // The time the window's minimize rule reads: it moves only when a test moves it.
+    std::chrono::steady_clock::time_point mNow;
 };
 
 void TestRuns::init()
@@ -82,6 +85,7 @@ void TestRuns::init()
     mWindow = new frmMain();
     // Every block a frame: events run between any two blocks, as in a long run.
     mWindow->SetFramePeriod(std::chrono::nanoseconds(0));
+    mWindow->SetTimeSource([this] { return mNow; });
     mWindow->Form_Load();
 }
 
@@ -904,18 +908,23 @@ void TestRuns::shortRunNeverMinimizes_data()
     QTest::newRow("Load!") << true;
 }
 
-// A run over in a few milliseconds leaves the window where it is: no minimize, no flash.
+// A run over in less than the moment leaves the window where it is: no minimize, no flash.
 void TestRuns::shortRunNeverMinimizes()
 {
     QFETCH(bool, decoding);
-    mWindow->SetFramePeriod(std::chrono::milliseconds(10));
     mWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(mWindow));
     int minimized = 0;
     MessageBoxAnswerer watcher;
-    watcher.onPoll = [&] { minimized += mWindow->isMinimized() ? 1 : 0; };
+    watcher.onPoll = [&] {
+        // Every pass through the blocks a millisecond later: a hundred blocks last a third of
+        // the moment.
+        if (mWindow->IsBusy() && mWindow->cmdStop->isVisible())
+            mNow += std::chrono::milliseconds(1);
+        minimized += mWindow->isMinimized() ? 1 : 0;
+    };
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    StartRun(decoding, "short");
+    StartRun(decoding, QByteArray(3 * 100, 's'));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(minimized, 0);
     QVERIFY(watcher.texts.isEmpty());
@@ -937,7 +946,7 @@ void TestRuns::longRunMinimizes()
             return;
         if (!held) {
             held = true;
-            QTest::qSleep(400); // the run has lasted a while
+            mNow += WindowPlacement::kMinimizeAfter; // the run has lasted a while
             return;
         }
         passesMinimized += mWindow->isMinimized() ? 1 : 0;

@@ -76,10 +76,12 @@ public:
         caption = restored;
         busy = false;
     }
-    void FailRun(const QString& source, const QString& what, const QString& detail) override
+    void FailRun(const Failure& failed) override
     {
         calls << QStringLiteral("FailRun");
-        failure = source + QLatin1Char('|') + what + QLatin1Char('|') + detail;
+        failure = failed.subject + QLatin1Char('|')
+            + QString::fromUtf8(tintscribe::ErrorMessage(failed.error)) + QLatin1Char('|')
+            + failed.detail;
         preview.reset();
         busy = false;
     }
@@ -138,17 +140,13 @@ public:
         calls << QStringLiteral("TakeEncodingInput");
         return input;
     }
-    void ClearText() override { calls << QStringLiteral("ClearText"); }
-    void SetSettings(const QString& newResolution, const QString& newOffset) override
+    void PutDecoded(std::string bytes, const QString& newResolution, const QString& newOffset)
+        override
     {
-        calls << QStringLiteral("SetSettings");
+        calls << QStringLiteral("PutDecoded");
+        text = std::move(bytes);
         resolution = newResolution;
         offset = newOffset;
-    }
-    void PutDecodedText(std::string bytes) override
-    {
-        calls << QStringLiteral("PutDecodedText");
-        text = std::move(bytes);
     }
 
     // The text and settings Generate! would paint.
@@ -173,7 +171,7 @@ QString Phrase(Error error)
 }
 
 const QStringList kDecodedWhole { "BeginRun", "ShowBusyPointer", "NewPreviewCanvas", "ShowWorking",
-    "ClearText", "SetSettings", "PutDecodedText", "ShowPreviewBeside", "ShowInFront", "EndRun" };
+    "PutDecoded", "ShowPreviewBeside", "ShowInFront", "EndRun" };
 const QStringList kEncodedWhole { "TakeEncodingInput", "BeginRun", "ShowBusyPointer",
     "NewPreviewCanvas", "ShowWorking", "StartSeconds", "ShowPreviewBeside", "ShowInFront",
     "EndRun" };
@@ -370,7 +368,7 @@ void TestRunWindow::closed()
         window.GiveInput(bytes, 1, 0);
         EncodingRun(window).Run();
     }
-    for (const char* never : { "EndRun", "FailRun", "PutDecodedText", "ShowPreviewBeside" })
+    for (const char* never : { "EndRun", "FailRun", "PutDecoded", "ShowPreviewBeside" })
         QVERIFY2(!window.calls.contains(QLatin1String(never)), never);
     QCOMPARE(window.asked.size(), closeAtPass >= 0 ? 0 : 1);
 }
