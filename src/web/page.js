@@ -349,24 +349,19 @@ const TintscribePage = (() => {
         }
     }
 
-    // The picture made, shown pixel for pixel (enlarged crisply when small), and its PNG.
+    // The picture made, shown pixel for pixel from its PNG (enlarged crisply when small).
     function showMade() {
         const side = core._tintscribe_made_side();
-        const canvas = $('made-picture');
-        canvas.width = side;
-        canvas.height = side;
-        const start = core._tintscribe_made_rgba();
-        const rgba = new Uint8ClampedArray(core.HEAPU8.buffer, start, side * side * 4);
-        canvas.getContext('2d').putImageData(new ImageData(rgba.slice(), side, side), 0, 0);
-        const shown = Math.max(side, Math.ceil(96 / side) * side);
-        canvas.style.width = `${shown}px`;
-        $('made-size').textContent = `${side} x ${side} pixels`;
         if (pictureUrl)
             URL.revokeObjectURL(pictureUrl);
         const png = core._tintscribe_made_png();
         const pngSize = core._tintscribe_made_png_size();
         pictureUrl = URL.createObjectURL(
-            new Blob([core.HEAPU8.slice(png, png + pngSize)], { type: 'image/png' }));
+            new Blob([core.HEAPU8.subarray(png, png + pngSize)], { type: 'image/png' }));
+        const shown = $('made-picture');
+        shown.src = pictureUrl;
+        shown.style.width = `${Math.max(side, Math.ceil(96 / side) * side)}px`;
+        $('made-size').textContent = `${side} x ${side} pixels`;
         $('download').href = pictureUrl;
         $('made').hidden = false;
     }

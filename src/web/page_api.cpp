@@ -43,10 +43,9 @@ struct Read {
     LineBreak lineBreak = LineBreak::Lf;
 };
 
-// The last picture made: its pixels as WordPicture holds them, and as RGBA bytes for a canvas.
+// The last picture made: its pixels as WordPicture holds them, and its PNG file.
 struct Made {
     std::vector<std::uint32_t> words;
-    std::vector<std::uint8_t> rgba;
     std::vector<std::uint8_t> png;
     std::int64_t side = 0;
     std::int64_t byte255At = -1;
@@ -247,23 +246,14 @@ EMSCRIPTEN_KEEPALIVE int tintscribe_make(
     gMade.words.assign(static_cast<std::size_t>(side * side), 0xffffffffu);
     WordPicture picture(gMade.words.data(), side, side);
     BlockEncoder(picture, { text, size }, resolution, offset).Run();
-    gMade.rgba.resize(gMade.words.size() * 4);
-    std::uint8_t* out = gMade.rgba.data();
-    for (const std::uint32_t word : gMade.words) {
-        *out++ = static_cast<std::uint8_t>(word >> 16);
-        *out++ = static_cast<std::uint8_t>(word >> 8);
-        *out++ = static_cast<std::uint8_t>(word);
-        *out++ = 255;
-    }
     gMade.png = web::PngFile(gMade.words.data(), side, side);
+    gMade.words = {};
     gMade.side = side;
     return static_cast<int>(Error::None);
 }
 
 EMSCRIPTEN_KEEPALIVE double tintscribe_byte_255_at() { return static_cast<double>(gMade.byte255At); }
 EMSCRIPTEN_KEEPALIVE int tintscribe_made_side() { return static_cast<int>(gMade.side); }
-// The picture made, R, G, B, A bytes a pixel, row by row.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* tintscribe_made_rgba() { return gMade.rgba.data(); }
 // The picture made as a PNG file.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tintscribe_made_png() { return gMade.png.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t tintscribe_made_png_size() { return gMade.png.size(); }
@@ -278,9 +268,14 @@ EMSCRIPTEN_KEEPALIVE void tintscribe_warm_up(int bytes, int rounds)
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<std::uint8_t>(32 + (i * 7 + i / 97) % 95);
     for (int round = 0; round < rounds; ++round) {
-        tintscribe_make(text.data(), text.size(), 1 + round % 2, round);
-        std::vector<std::uint32_t> words = gMade.words;
-        tintscribe_read(words.data(), static_cast<int>(gMade.side), static_cast<int>(gMade.side));
+        const int resolution = 1 + round % 2;
+        const std::int64_t side = BlockEncoder::PictureSidePixels(bytes, resolution);
+        std::vector<std::uint32_t> words(static_cast<std::size_t>(side * side), 0xffffffffu);
+        WordPicture picture(words.data(), side, side);
+        BlockEncoder(picture, text, resolution, round).Run();
+        if (round == 0)
+            web::PngFile(words.data(), side, side);
+        tintscribe_read(words.data(), static_cast<int>(side), static_cast<int>(side));
     }
     gMade = Made {};
     gRead = Read {};

@@ -454,6 +454,11 @@ for (const [name, how, bytes, resolution, offset] of generated) {
         }
         expectEqual(await generate(page, resolution, offset), 'made', 'the state');
         const png = await linkBytes(page, 'download');
+        // Shown as it is, each pixel a crisp square.
+        await page.waitForFunction(() => document.getElementById('made-picture').naturalWidth > 0);
+        expectEqual(await page.$eval('#made-picture', (img) =>
+            [getComputedStyle(img).imageRendering, img.naturalWidth]),
+        ['pixelated', pngPixels(png).width], 'the picture shown');
         expectEqual(toolDecodes(png, `page-${resolution}-${offset}`), bytes, 'the bytes the tool reads');
         const theTools = readFileSync(encode(`tool-${resolution}-${offset}`, bytes, resolution, offset));
         expectEqual(pngPixels(png).rows, pngPixels(theTools).rows, "the pixels beside the tool's");
