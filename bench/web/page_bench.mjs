@@ -7,6 +7,8 @@
 //   page read    the page opened from its file reading the picture chosen: the file's bytes,
 //                the browser's decoder, the core, the text shown (target: 1000)
 //   page core    the core in WebAssembly alone: finding how to read it and decoding it
+//   of which     besides the core: the file's checks (its pixels inflated once), the browser's
+//                decoder, and the text put in the box (or offered for saving)
 //   tool decode  tintscribe-cli decode of the same file, for comparison
 //   page start   the page warming the core up when it opens
 // and the gzipped sizes of what a browser loads (target: 100 KB for the script and WebAssembly).
@@ -60,7 +62,7 @@ const browser = await puppeteer.launch({
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
-const reads = [], cores = [], warmUps = [];
+const reads = [], cores = [], warmUps = [], parts = { check: [], decode: [], show: [] };
 for (let i = 0; i < runs; ++i) {
     const page = await browser.newPage();
     await page.goto(pathToFileURL(resolve(options.web, 'index.html')).href);
@@ -68,6 +70,8 @@ for (let i = 0; i < runs; ++i) {
     await (await page.$('#picture')).uploadFile(picture);
     await page.waitForFunction(() => ['read', 'refused'].includes(document.body.dataset.state),
         { timeout: 120000 });
+    for (const part of Object.keys(parts))
+        parts[part].push(await page.evaluate((p) => performance.getEntriesByName(`tintscribe-${p}`)[0]?.duration, part));
     const [read, core, warmUp, length] = await page.evaluate(() => [
         performance.getEntriesByName('tintscribe-read')[0]?.duration,
         performance.getEntriesByName('tintscribe-core')[0]?.duration,
@@ -89,6 +93,8 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 console.log(`picture of ${options.megabytes} MB of text, median of ${runs} runs`);
 console.log(`page read    ${median(reads).toFixed(0)} ms`);
 console.log(`page core    ${median(cores).toFixed(0)} ms`);
+console.log(`  of which   checks ${median(parts.check).toFixed(0)} ms, browser's decoder ` +
+    `${median(parts.decode).toFixed(0)} ms, text shown ${median(parts.show).toFixed(0)} ms`);
 console.log(`tool decode  ${median(tool).toFixed(0)} ms`);
 console.log(`page start   ${median(warmUps).toFixed(0)} ms warming the core up`);
 console.log(`gzipped: index.html + tintscribe.js (from a file) ${kb(gzipped('index.html', 'tintscribe.js'))}; ` +

@@ -269,8 +269,12 @@ const TintscribePage = (() => {
         $('info').textContent = '';
         try {
             const bytes = new Uint8Array(await blob.arrayBuffer());
+            performance.mark('tintscribe-check-start');
             const type = checkFile(bytes, name);
+            performance.measure('tintscribe-check', 'tintscribe-check-start');
+            performance.mark('tintscribe-decode-start');
             const { pointer, width, height } = await decodePixels(bytes, type, name);
+            performance.measure('tintscribe-decode', 'tintscribe-decode-start');
             let error;
             performance.mark('tintscribe-core-start');
             try {
@@ -282,7 +286,9 @@ const TintscribePage = (() => {
             if (error !== Failure.None)
                 throw new Refusal(`${name} ${phrase(error)}`);
             exactBytes = null;
+            performance.mark('tintscribe-show-start');
             showTakenText();
+            performance.measure('tintscribe-show', 'tintscribe-show-start');
             $('resolution').value = cString(core._tintscribe_resolution());
             $('offset').value = String(core._tintscribe_offset());
             $('info').textContent = cString(core._tintscribe_info());

@@ -258,7 +258,7 @@ EMSCRIPTEN_KEEPALIVE int tintscribe_made_side() { return static_cast<int>(gMade.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tintscribe_made_png() { return gMade.png.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t tintscribe_made_png_size() { return gMade.png.size(); }
 
-// Reads a picture of `bytes` bytes that it makes, `rounds` times. The browser compiles WebAssembly
+// Makes a picture of `bytes` bytes, checks its PNG file and reads it, `rounds` times. The browser compiles WebAssembly
 // quickly at first and well only the functions it has seen busy, and a call that runs long goes
 // on in the quick code: the page warms the reading up so that a large picture is read at full
 // speed the first time.
@@ -273,8 +273,8 @@ EMSCRIPTEN_KEEPALIVE void tintscribe_warm_up(int bytes, int rounds)
         std::vector<std::uint32_t> words(static_cast<std::size_t>(side * side), 0xffffffffu);
         WordPicture picture(words.data(), side, side);
         BlockEncoder(picture, text, resolution, round).Run();
-        if (round == 0)
-            web::PngFile(words.data(), side, side);
+        const std::vector<std::uint8_t> png = web::PngFile(words.data(), side, side);
+        tintscribe_check_file(png.data(), png.size());
         tintscribe_read(words.data(), static_cast<int>(side), static_cast<int>(side));
     }
     gMade = Made {};
