@@ -292,6 +292,7 @@ const TintscribePage = (() => {
             $('resolution').value = cString(core._tintscribe_resolution());
             $('offset').value = String(core._tintscribe_offset());
             $('info').textContent = cString(core._tintscribe_info());
+            $('save-text').download = `${name.replace(/\.[^.]*$/, '')}.txt`;
             update();
             // The whole read, file to text shown, for the benchmark.
             performance.measure('tintscribe-read', 'tintscribe-read-start');

@@ -2,16 +2,18 @@
 // The web page's tests, in Debian's chromium driven through puppeteer-core:
 //   node run.mjs --page build/web/index.html --cli tintscribe-cli --modules node_modules
 //       --data tests/data [--browser /usr/bin/chromium] [--only NAME]
-// The page is opened from its file, as a user opens it. Every picture it reads is also given to
+// The page is opened from its file, as a user opens it, and the module build of build/web/host is
+// served on the loopback address once. Every picture it reads is also given to
 // tintscribe-cli: the page must read what the tool reads (the same bytes, settings and info
 // lines) and refuse what it refuses with the same sentence. Pictures made by Generate! are read
 // back by the tool. Prints one line per failure and "N passed, N failed".
 
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
+import { basename, dirname, extname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { deflateSync } from 'node:zlib';
 
@@ -162,14 +164,14 @@ const browser = await puppeteer.launch({
         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 
-async function openPage(withoutImageDecoder = false) {
+async function openPage(withoutImageDecoder = false, url = pageUrl) {
     const page = await browser.newPage();
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(error.message));
     // A browser without WebCodecs' ImageDecoder, as some are.
     if (withoutImageDecoder)
         await page.evaluateOnNewDocument(() => { delete window.ImageDecoder; });
-    await page.goto(pageUrl);
+    await page.goto(url);
     await waitForState(page, ['ready']);
     return page;
 }
@@ -240,12 +242,12 @@ function toolDecodes(png, name) {
 const failures = [];
 let passed = 0;
 
-async function check(name, body, withoutImageDecoder = false) {
+async function check(name, body, withoutImageDecoder = false, url = pageUrl) {
     if (options.only && !name.includes(options.only))
         return;
     let page;
     try {
-        page = await openPage(withoutImageDecoder);
+        page = await openPage(withoutImageDecoder, url);
         await body(page);
         if (page.errors.length)
             throw new Error(`the page threw: ${page.errors.join('; ')}`);
@@ -514,6 +516,30 @@ for (const [name, resolution, offset, typed, offered] of settings) {
         expectEqual((await text(page, 'why')) === '', offered, 'a reason shown when it is not');
     });
 }
+
+// The page for web servers: the module and its .wasm, served here on the loopback address.
+const types = { '.html': 'text/html', '.mjs': 'text/javascript', '.wasm': 'application/wasm',
+    '.txt': 'text/plain' };
+const host = join(dirname(resolve(options.page)), 'host');
+const server = createServer((request, response) => {
+    const file = basename(new URL(request.url, 'http://localhost').pathname) || 'index.html';
+    try {
+        const body = readFileSync(join(host, file));
+        response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+        response.end(body);
+    } catch {
+        response.writeHead(404);
+        response.end();
+    }
+});
+await new Promise((done) => server.listen(0, '127.0.0.1', done));
+await check('the page for web servers reads and makes pictures', async (page) => {
+    const path = encode('hosted', texts.utf8, 3, 37);
+    await readsAsTheTool(page, path, await choosePicture(page, path));
+    expectEqual(await generate(page, '4', '1'), 'made', 'Generate!');
+    expectEqual(toolDecodes(await linkBytes(page, 'download'), 'hosted-page'), texts.utf8, 'the bytes made');
+}, false, `http://127.0.0.1:${server.address().port}/index.html`);
+server.close();
 
 await browser.close();
 rmSync(work, { recursive: true, force: true });
