@@ -127,8 +127,8 @@ void frmMain::BuildControls()
     txtInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtInput->setTabChangesFocus(true);
     txtInput->setToolTip(
-        QStringLiteral("Type your input text here.  Its picture can be at most %1 x %1 pixels: "
-                       "up to %2 bytes at resolution 1, fewer at larger resolutions.  Press "
+        QStringLiteral("Type your input text here.\nIts picture can be at most %1 x %1 pixels: "
+                       "up to %2 bytes at resolution 1, fewer at larger resolutions.\nPress "
                        "Ctrl-Enter for a line break")
             .arg(tintscribe::kMaxPictureSide)
             .arg(QLocale(QLocale::English)
@@ -151,8 +151,8 @@ void frmMain::BuildControls()
 
     Label2 = label("Label2", QStringLiteral("&Offset:"), 3480, 444);
     const QString offsetTip
-        = QStringLiteral("A shift added to every byte, a whole number from %1 to %2.  It is no "
-                         "encryption: anyone can read the text back.  To protect a text, use "
+        = QStringLiteral("A shift added to every byte, a whole number from %1 to %2.\nIt is no "
+                         "encryption: anyone can read the text back.\nTo protect a text, use "
                          "Protect with Passphrase\u2026 in the text box's menu")
               .arg(tintscribe::kMinOffset)
               .arg(tintscribe::kMaxOffset);
