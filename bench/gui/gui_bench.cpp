@@ -9,6 +9,7 @@
 //   gui_bench box [MB ...]       the input box alone, default 1 2 5 10 20 50 MB
 
 #include "main_window/frmmain.h"
+#include "main_window/main_controls.h"
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
 #include "main_window/text_codec.h"
@@ -76,8 +77,8 @@ double TakeText(frmMain& window, const QString& text)
 {
     QElapsedTimer timer;
     timer.start();
-    window.txtInput->setPlainText(text);
-    window.txtInput->repaint();
+    Ui(window).txtInput->setPlainText(text);
+    Ui(window).txtInput->repaint();
     QCoreApplication::processEvents();
     return Seconds(timer);
 }
@@ -172,7 +173,7 @@ void BenchRuns(const QList<double>& sizes)
 
         // Generate! of a typed or pasted text: the text read out of the box, then the run.
         timer.restart();
-        window.cmdGenerate->click();
+        Ui(window).cmdGenerate->click();
         const double generate = Seconds(timer);
         const bool sameAsCli = window.Preview()->canvas().Image() == QImage(cliPicture);
 
@@ -180,7 +181,7 @@ void BenchRuns(const QList<double>& sizes)
         // comes right before the decoded bytes go to the window, which turns them into text
         // (timed here on its own) and puts that into the box. Then Generate! of the decoded
         // bytes themselves.
-        window.txtInput->clear();
+        Ui(window).txtInput->clear();
         double lastPass = 0;
         QTimer passes;
         QObject::connect(&passes, &QTimer::timeout, [&] {
@@ -205,7 +206,7 @@ void BenchRuns(const QList<double>& sizes)
         double generateExact = 0;
         if (shown) {
             timer.restart();
-            window.cmdGenerate->click();
+            Ui(window).cmdGenerate->click();
             generateExact = Seconds(timer);
         }
 
@@ -275,7 +276,7 @@ public:
                             mAsking = false;
                             return;
                         }
-                        QTest::keyClick(mWindow.txtInput, Qt::Key_Escape);
+                        QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Escape);
                     });
                 }
             }
@@ -329,7 +330,7 @@ void BenchEscape(double mb)
     frmMain window;
     window.Form_Load();
     window.show();
-    window.txtInput->setPlainText(QString::fromUtf8(bytes));
+    Ui(window).txtInput->setPlainText(QString::fromUtf8(bytes));
     const QString path = dir.filePath(QStringLiteral("escape.bmp"));
     LargeTextAnswer letGo { QString() };
     QList<double> encoding, preparing, decoding, loading;
@@ -339,7 +340,7 @@ void BenchEscape(double mb)
         QTest::qWait(200);
         {
             EscapePresser presser(window, blocksOnly);
-            window.cmdGenerate->click();
+            Ui(window).cmdGenerate->click();
             encoding << presser.duringBlocks;
             preparing << presser.beforeFirstPass;
         }
@@ -352,7 +353,7 @@ void BenchEscape(double mb)
             decoding << presser.duringBlocks;
             loading << presser.beforeFirstPass;
         }
-        window.txtInput->setPlainText(QString::fromUtf8(bytes)); // typed, for the next Generate!
+        Ui(window).txtInput->setPlainText(QString::fromUtf8(bytes)); // typed, for the next Generate!
     }
     for (const auto& [name, values] : { std::pair { "Generate!, its blocks", encoding },
              std::pair { "Generate!, clearing the picture", preparing },
@@ -382,23 +383,23 @@ void BenchBox(const QList<double>& sizes)
             window.show();
             const double take = TakeText(window, text);
             auto keys = [&](QTextCursor::MoveOperation where) {
-                window.txtInput->moveCursor(where);
+                Ui(window).txtInput->moveCursor(where);
                 QElapsedTimer timer;
                 timer.start();
                 for (int i = 0; i < 10; ++i) {
-                    QTest::keyClick(window.txtInput, Qt::Key_A);
-                    window.txtInput->repaint();
+                    QTest::keyClick(Ui(window).txtInput, Qt::Key_A);
+                    Ui(window).txtInput->repaint();
                 }
                 return Seconds(timer) / 10 * 1e3;
             };
             const double atStart = keys(QTextCursor::Start);
             const double atEnd = keys(QTextCursor::End);
-            window.txtInput->moveCursor(QTextCursor::Start);
+            Ui(window).txtInput->moveCursor(QTextCursor::Start);
             QElapsedTimer timer;
             timer.start();
             for (int i = 0; i < 10; ++i) {
-                QTest::keyClick(window.txtInput, Qt::Key_PageDown);
-                window.txtInput->repaint();
+                QTest::keyClick(Ui(window).txtInput, Qt::Key_PageDown);
+                Ui(window).txtInput->repaint();
             }
             const double pageDown = Seconds(timer) / 10 * 1e3;
             std::printf("%-8g %-10s %9.3f %9.2f %9.2f %9.2f   (ms per key)\n", mb,

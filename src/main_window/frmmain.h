@@ -82,26 +82,12 @@ public:
     // empty when all do or there is no preview.
     QString PreviewChanged() const;
 
-    // The controls, named as in the rest of the program.
-    InputBox* txtInput = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtResolution = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* txtOffset = nullptr;
-    QLabel* lblSize = nullptr;
-    QLabel* lblLength = nullptr;
-    QPushButton* cmdGenerate = nullptr;
-    QPushButton* cmdStop = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdLoad = nullptr;
-    QTimer* tmrAddTime = nullptr;
-    // "Protect with Passphrase..." and "Remove Passphrase..." in the input box's menu.
-    PassphraseSupport* passphrase = nullptr;
-
-    // Window state.
-    std::unique_ptr<CommonDialog> mDialog;
-    bool mStopRequested = false;
-    std::int32_t mSeconds = 0;
+    // What the tests and the benchmarks read of the window's state; its controls they find by
+    // their names, as a user finds them by their captions.
+    bool StopRequested() const override { return mStopRequested; }
+    std::int64_t Seconds() const override { return mSeconds; }
+    const CommonDialog& Dialog() const { return *mDialog; }
+    PassphraseSupport& Passphrase() { return *passphrase; }
 
 signals:
     // A run has ended (finished, stopped or failed) and the window is idle again.
@@ -133,10 +119,8 @@ private:
     void SetCaption(const QString& caption) override;
     bool PassEvents() override;
     std::chrono::nanoseconds FramePeriod() const override { return mFramePeriod; }
-    bool StopRequested() const override { return mStopRequested; }
     StopAnswer ConfirmStop(const QString& done) override;
     void StartSeconds() override;
-    std::int64_t Seconds() const override { return mSeconds; }
     Canvas& NewPreviewCanvas() override;
     void ShowPreviewBeside() override;
     void ShowInFront() override;
@@ -195,6 +179,27 @@ private:
     void PrintPicture();
     void AddInputMenuActions(QMenu* menu);
     void ChooseInputFont();
+
+    // The controls, named as in the rest of the program.
+    InputBox* txtInput = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtResolution = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtOffset = nullptr;
+    QLabel* lblSize = nullptr;
+    QLabel* lblLength = nullptr;
+    QPushButton* cmdGenerate = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QTimer* tmrAddTime = nullptr;
+    // "Protect with Passphrase..." and "Remove Passphrase..." in the input box's menu.
+    PassphraseSupport* passphrase = nullptr;
+
+    // Window state.
+    std::unique_ptr<CommonDialog> mDialog;
+    bool mStopRequested = false;
+    std::int32_t mSeconds = 0;
 
     QPointer<frmPreview> mPreview;
     // What the preview's picture was made from: the bytes (kept alive by their owner) and the

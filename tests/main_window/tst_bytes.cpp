@@ -72,7 +72,7 @@ void TestBytes::Decode(const QByteArray& bytes, int resolution, int offset)
 QImage TestBytes::Generate()
 {
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     if (finished.count() != 1)
         return {};
     return mWindow->Preview()->canvas().Image();
@@ -97,7 +97,7 @@ void TestBytes::decodedBytesComeBackUntilEdited()
 {
     QFETCH(QByteArray, bytes);
     Decode(bytes, 2, 17);
-    QCOMPARE(mWindow->lblLength->text(), LengthLabel(bytes.size()));
+    QCOMPARE(Ui(mWindow).lblLength->text(), LengthLabel(bytes.size()));
     QCOMPARE(mWindow->InputBytes(), bytes);
     QCOMPARE(Generate(), MakePicture(bytes, 2, 17));
     // Generate! left the text as it was.
@@ -106,11 +106,11 @@ void TestBytes::decodedBytesComeBackUntilEdited()
     mWindow->show();
     mWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mWindow));
-    mWindow->txtInput->moveCursor(QTextCursor::End);
-    QTest::keyClick(mWindow->txtInput, Qt::Key_X);
+    Ui(mWindow).txtInput->moveCursor(QTextCursor::End);
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_X);
     const QByteArray edited = mWindow->InputBytes();
     QVERIFY(edited.endsWith('x'));
-    QCOMPARE(mWindow->lblLength->text(), LengthLabel(edited.size()));
+    QCOMPARE(Ui(mWindow).lblLength->text(), LengthLabel(edited.size()));
     QCOMPARE(Generate(), MakePicture(edited, 2, 17));
 }
 
@@ -134,15 +134,15 @@ void TestBytes::editsKeepTheLineBreakStyle()
     mWindow->show();
     mWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mWindow));
-    mWindow->txtInput->moveCursor(QTextCursor::End);
-    QTest::keyClick(mWindow->txtInput, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(mWindow->txtInput, QStringLiteral("typed"));
+    Ui(mWindow).txtInput->moveCursor(QTextCursor::End);
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(Ui(mWindow).txtInput, QStringLiteral("typed"));
 
     QByteArray expected = bytes;
     expected.replace("\r\n", "\n").replace('\r', '\n').replace("\n", lineBreak);
     expected += lineBreak + "typed";
     QCOMPARE(mWindow->InputBytes(), expected);
-    QCOMPARE(mWindow->lblLength->text(), LengthLabel(expected.size()));
+    QCOMPARE(Ui(mWindow).lblLength->text(), LengthLabel(expected.size()));
     QCOMPARE(Generate(), MakePicture(expected, 1, 0));
 }
 
@@ -171,9 +171,9 @@ void TestBytes::countedAsWritten()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    mWindow->txtInput->setPlainText(text);
+    Ui(mWindow).txtInput->setPlainText(text);
     QCOMPARE(mWindow->InputBytes(), bytes);
-    QCOMPARE(mWindow->lblLength->text(), LengthLabel(bytes.size()));
+    QCOMPARE(Ui(mWindow).lblLength->text(), LengthLabel(bytes.size()));
     QCOMPARE(Generate(), MakePicture(bytes, 1, 0));
 }
 
@@ -201,7 +201,7 @@ void TestBytes::savedBitmapIsTheToolsFile()
     const QString saved = mDir.filePath(name + QStringLiteral("_window.bmp"));
     DialogDriver::WhenShown<QFileDialog>(
         [saved](QFileDialog* d) { DialogDriver::TypeAndAccept(d, saved); });
-    mWindow->cmdSave->click();
+    Ui(mWindow).cmdSave->click();
 
     const QString textFile = mDir.filePath(QStringLiteral("text.txt"));
     QFile file(textFile);

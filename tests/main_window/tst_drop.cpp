@@ -81,9 +81,9 @@ QWidget* TestDrop::TargetWidget(Target target) const
     case Window:
         return mWindow;
     case Input:
-        return mWindow->txtInput->viewport();
+        return Ui(mWindow).txtInput->viewport();
     case Resolution:
-        return mWindow->txtResolution;
+        return Ui(mWindow).txtResolution;
     }
     return nullptr;
 }
@@ -165,7 +165,7 @@ void TestDrop::pictureDropDecodes()
         path = mDir.filePath(name);
         QVERIFY(QFile::rename(written, path));
     }
-    mWindow->txtInput->setPlainText(QStringLiteral("to be replaced"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("to be replaced"));
 
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
     MessageBoxAnswerer watcher;
@@ -183,10 +183,10 @@ void TestDrop::pictureDropDecodes()
     QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 
     QCOMPARE(mWindow->InputText(), text);
-    QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));
-    QCOMPARE(mWindow->txtOffset->text(), QString::number(offset));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QString::number(resolution));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QString::number(offset));
     QVERIFY(mWindow->HasPreview());
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     QVERIFY(!mWindow->IsBusy());
 }
 
@@ -241,17 +241,17 @@ void TestDrop::refusedDrops()
         data = std::make_unique<QMimeData>();
     }
 
-    mWindow->txtInput->setPlainText(QStringLiteral("kept"));
-    mWindow->txtResolution->setText(QStringLiteral("5"));
-    mWindow->txtOffset->setText(QStringLiteral("6"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("kept"));
+    Ui(mWindow).txtResolution->setText(QStringLiteral("5"));
+    Ui(mWindow).txtOffset->setText(QStringLiteral("6"));
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
 
     QVERIFY2(!Drag(TargetWidget(target), *data), "the drop was taken");
     QCoreApplication::processEvents(); // a decode would be queued by now
     QCOMPARE(finished.count(), 0);
     QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("5"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("6"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("5"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("6"));
     QVERIFY(!mWindow->HasPreview());
 }
 
@@ -287,20 +287,20 @@ void TestDrop::textFileDropInserts()
     const QString path = WriteFile(name, bytes);
     QVERIFY2(!path.isEmpty(), "could not write the text file");
     const auto data = Files({ path });
-    QVERIFY2(Drag(mWindow->txtInput->viewport(), *data), "the text file drop was refused");
+    QVERIFY2(Drag(Ui(mWindow).txtInput->viewport(), *data), "the text file drop was refused");
 
     QCOMPARE(mWindow->InputText(), expected);
     // The labels follow, as for typing.
-    QCOMPARE(mWindow->lblLength->text(),
+    QCOMPARE(Ui(mWindow).lblLength->text(),
         QStringLiteral("Length of Text: %1 bytes").arg(expected.toUtf8().size()));
-    QCOMPARE(mWindow->cmdGenerate->isEnabled(), !expected.isEmpty());
+    QCOMPARE(Ui(mWindow).cmdGenerate->isEnabled(), !expected.isEmpty());
     QCoreApplication::processEvents();
     QVERIFY(!mWindow->HasPreview());
 }
 
 void TestDrop::textFileGoesWhereItIsDropped()
 {
-    InputBox* box = mWindow->txtInput;
+    InputBox* box = Ui(mWindow).txtInput;
     box->setPlainText(QStringLiteral("first\nsecond"));
     QTextCursor cursor(box->document());
     cursor.setPosition(5); // the end of "first"
@@ -321,7 +321,7 @@ void TestDrop::plainTextDropStillWorks()
     // Text dragged from another program, no file: the input box takes it as any text box does.
     QMimeData data;
     data.setText(QStringLiteral("dragged words"));
-    QVERIFY(Drag(mWindow->txtInput->viewport(), data));
+    QVERIFY(Drag(Ui(mWindow).txtInput->viewport(), data));
     QCOMPARE(mWindow->InputText(), QStringLiteral("dragged words"));
 }
 
@@ -335,11 +335,11 @@ void TestDrop::tooLargeTextFileEndsInMessage()
         QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
         QVERIFY2(file.resize(limit + 1), qPrintable(file.errorString()));
     }
-    mWindow->txtInput->setPlainText(QStringLiteral("kept"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("kept"));
     MessageBoxAnswerer answerer;
 
     const auto data = Files({ path });
-    QVERIFY(Drag(mWindow->txtInput->viewport(), *data));
+    QVERIFY(Drag(Ui(mWindow).txtInput->viewport(), *data));
     QTRY_COMPARE(answerer.texts.size(), 1);
     // The sentence the tool says of a text too long for a picture.
     QVERIFY2(answerer.texts.first().contains(path)
@@ -352,7 +352,7 @@ void TestDrop::tooLargeTextFileEndsInMessage()
 void TestDrop::damagedPictureEndsInLoadMessage()
 {
     const QString path = WriteFile(QStringLiteral("damaged.bmp"), "BM but nothing more");
-    mWindow->txtInput->setPlainText(QStringLiteral("kept"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("kept"));
     MessageBoxAnswerer answerer;
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
 
@@ -363,16 +363,16 @@ void TestDrop::damagedPictureEndsInLoadMessage()
     QCOMPARE(answerer.texts.size(), 1);
     QVERIFY2(answerer.texts.first().contains(path), qPrintable(answerer.texts.first()));
     QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("1"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("1"));
     QVERIFY(!mWindow->IsBusy());
-    QVERIFY(mWindow->cmdLoad->isVisible());
+    QVERIFY(Ui(mWindow).cmdLoad->isVisible());
 }
 
 // A picture made and not saved yet outlives a dropped picture that cannot be read.
 void TestDrop::damagedPictureKeepsThePreview()
 {
-    mWindow->txtInput->setPlainText(QStringLiteral("made, not saved"));
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("made, not saved"));
+    Ui(mWindow).cmdGenerate->click();
     QVERIFY(mWindow->HasPreview());
     const QImage made = mWindow->Preview()->canvas().Image();
     const QString path = WriteFile(QStringLiteral("damaged.bmp"), "BM but nothing more");
@@ -385,7 +385,7 @@ void TestDrop::damagedPictureKeepsThePreview()
     QVERIFY(mWindow->HasPreview());
     QVERIFY(mWindow->Preview()->isVisible());
     QCOMPARE(mWindow->Preview()->canvas().Image(), made);
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
 }
 
 // The drop helper needs no main window: on any window and box it signals a dropped picture
@@ -422,8 +422,8 @@ void TestDrop::dropsRefusedWhileBusy()
 
     // Enough blocks that the run lets events run many times.
     const QString text = QString(3000, QLatin1Char('x'));
-    mWindow->txtInput->setPlainText(text);
-    QVERIFY(mWindow->cmdGenerate->isEnabled());
+    Ui(mWindow).txtInput->setPlainText(text);
+    QVERIFY(Ui(mWindow).cmdGenerate->isEnabled());
 
     bool dropped = false;
     bool busy = false;
@@ -436,10 +436,10 @@ void TestDrop::dropsRefusedWhileBusy()
         dropped = true;
         busy = true;
         pictureTaken = Drag(mWindow, *Files({ picture }));
-        textTaken = Drag(mWindow->txtInput->viewport(), *Files({ textFile }));
+        textTaken = Drag(Ui(mWindow).txtInput->viewport(), *Files({ textFile }));
     };
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     QTRY_COMPARE(finished.count(), 1);
     QCoreApplication::processEvents();
 

@@ -178,9 +178,9 @@ void TestHostile::refusedPictures()
     QVERIFY(!path.isEmpty());
 
     frmMain& w = *mWindow;
-    w.txtInput->setPlainText(QStringLiteral("keep me"));
-    w.txtResolution->setText(QStringLiteral("5"));
-    w.txtOffset->setText(QStringLiteral("6"));
+    Ui(w).txtInput->setPlainText(QStringLiteral("keep me"));
+    Ui(w).txtResolution->setText(QStringLiteral("5"));
+    Ui(w).txtOffset->setText(QStringLiteral("6"));
     const QStringList before = QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden);
     MessageBoxAnswerer watcher;
     w.DecodePicture(path);
@@ -190,11 +190,11 @@ void TestHostile::refusedPictures()
     QVERIFY2(text.contains(path), qPrintable(text));
     QVERIFY2(text.contains(says), qPrintable(text));
     QCOMPARE(w.InputText(), QStringLiteral("keep me"));
-    QCOMPARE(w.txtResolution->text(), QStringLiteral("5"));
-    QCOMPARE(w.txtOffset->text(), QStringLiteral("6"));
-    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 7 bytes"));
-    QVERIFY(w.cmdGenerate->isEnabled());
-    QVERIFY(!w.cmdSave->isEnabled());
+    QCOMPARE(Ui(w).txtResolution->text(), QStringLiteral("5"));
+    QCOMPARE(Ui(w).txtOffset->text(), QStringLiteral("6"));
+    QCOMPARE(Ui(w).lblLength->text(), QStringLiteral("Length of Text: 7 bytes"));
+    QVERIFY(Ui(w).cmdGenerate->isEnabled());
+    QVERIFY(!Ui(w).cmdSave->isEnabled());
     QVERIFY(!w.HasPreview() || !w.Preview()->isVisible());
     QCOMPARE(QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     VerifyIdle();
@@ -221,9 +221,9 @@ void TestHostile::oddButReadable()
     mWindow->DecodePicture(path);
     QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
     QCOMPARE(mWindow->InputText(), QString::fromUtf8(PictureFiles::kReadableText));
-    QCOMPARE(mWindow->txtResolution->text(), QString::number(PictureFiles::kReadableResolution));
-    QCOMPARE(mWindow->txtOffset->text(), QString::number(PictureFiles::kReadableOffset));
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QString::number(PictureFiles::kReadableResolution));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QString::number(PictureFiles::kReadableOffset));
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     VerifyIdle();
 }
 
@@ -235,8 +235,8 @@ void TestHostile::StartLongRun(bool decoding)
         QVERIFY(!path.isEmpty());
         mWindow->DecodePicture(path);
     } else {
-        mWindow->txtInput->setPlainText(QString(900, QLatin1Char('l')));
-        mWindow->cmdGenerate->click();
+        Ui(mWindow).txtInput->setPlainText(QString(900, QLatin1Char('l')));
+        Ui(mWindow).cmdGenerate->click();
     }
 }
 
@@ -264,7 +264,7 @@ void TestHostile::closingDuringRunEndsQuietly()
         ++passes;
         const bool asking = QApplication::activeModalWidget() != nullptr;
         if (whileAsking && passes == 5 && !asking)
-            mWindow->cmdStop->click();
+            Ui(mWindow).cmdStop->click();
         if (asking == whileAsking && passes >= 5) {
             closed = true;
             mWindow->close();
@@ -296,16 +296,16 @@ void TestHostile::stopPressedManyTimesAsksOncePerPress()
     int passes = 0;
     int presses = 0;
     watcher.onPoll = [&] {
-        if (!mWindow->cmdStop->isVisible() || QApplication::activeModalWidget()
-            || mWindow->mStopRequested)
+        if (!Ui(mWindow).cmdStop->isVisible() || QApplication::activeModalWidget()
+            || mWindow->StopRequested())
             return;
         ++passes;
         if (passes == 3) {
             for (int i = 0; i < 5; ++i)
-                mWindow->cmdStop->click();
+                Ui(mWindow).cmdStop->click();
             presses += 5;
         } else if (passes == 30 || passes == 60) {
-            mWindow->cmdStop->click();
+            Ui(mWindow).cmdStop->click();
             ++presses;
         }
     };
@@ -315,7 +315,7 @@ void TestHostile::stopPressedManyTimesAsksOncePerPress()
     QCOMPARE(presses, 7);
     QCOMPARE(watcher.titles,
         QStringList(3, QStringLiteral("Confirm Stop")));
-    QVERIFY(!mWindow->mStopRequested);
+    QVERIFY(!mWindow->StopRequested());
     // Every answer was No: the run went to its end.
     if (decoding)
         QCOMPARE(mWindow->InputText(), QString(900, QLatin1Char('l')));
@@ -345,11 +345,11 @@ void TestHostile::noSecondRunWhileOneRuns()
         }
         if (++passes != 5 || !mWindow->IsBusy())
             return;
-        mWindow->cmdLoad->click();
+        Ui(mWindow).cmdLoad->click();
         mWindow->cmdLoad_Click();
-        mWindow->cmdGenerate->click();
+        Ui(mWindow).cmdGenerate->click();
         mWindow->cmdGenerate_Click();
-        QTest::keyClick(mWindow->txtResolution, Qt::Key_Return);
+        QTest::keyClick(Ui(mWindow).txtResolution, Qt::Key_Return);
         mWindow->DecodePicture(other);
     };
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
@@ -361,7 +361,7 @@ void TestHostile::noSecondRunWhileOneRuns()
     if (decoding)
         QCOMPARE(mWindow->InputText(), QString(900, QLatin1Char('l')));
     QVERIFY(mWindow->Preview()->isVisible());
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
 }
 
 QTEST_MAIN(TestHostile)

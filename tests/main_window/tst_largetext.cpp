@@ -119,16 +119,16 @@ void TestLargeText::tooLargeIsOfferedForSaving()
     if (saveAs.contains(QStringLiteral("fifo.txt")))
         QVERIFY(FileNodes::MakeFifo(mFolder->filePath(QStringLiteral("fifo.txt"))));
 
-    mWindow->txtInput->setPlainText(QStringLiteral("before"));
-    mWindow->txtResolution->setText(QStringLiteral("2"));
-    mWindow->txtOffset->setText(QStringLiteral("3"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("before"));
+    Ui(mWindow).txtResolution->setText(QStringLiteral("2"));
+    Ui(mWindow).txtOffset->setText(QStringLiteral("3"));
     MessageBoxAnswerer boxes(QMessageBox::Ok); // the offer's default: Save Text...
     // What the window holds while each question is up.
     QStringList whileAsked;
     boxes.onPoll = [&] {
         if (QApplication::activeModalWidget())
-            whileAsked << mWindow->InputText() + QLatin1Char('|') + mWindow->txtResolution->text()
-                    + QLatin1Char('|') + mWindow->txtOffset->text();
+            whileAsked << mWindow->InputText() + QLatin1Char('|') + Ui(mWindow).txtResolution->text()
+                    + QLatin1Char('|') + Ui(mWindow).txtOffset->text();
     };
     for (const int answer : answers)
         boxes.answers << static_cast<QMessageBox::StandardButton>(answer);
@@ -178,10 +178,10 @@ void TestLargeText::tooLargeIsOfferedForSaving()
     whileAsked.removeDuplicates();
     QCOMPARE(whileAsked, QStringList { QStringLiteral("before|2|3") });
     QCOMPARE(mWindow->InputText(), QStringLiteral("before"));
-    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: 6 bytes"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("3"));
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QCOMPARE(Ui(mWindow).lblLength->text(), QStringLiteral("Length of Text: 6 bytes"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("3"));
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     QVERIFY(mWindow->Preview()->isVisible());
     QCOMPARE(mWindow->PreviewChanged(), QStringLiteral("text and settings"));
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
@@ -217,7 +217,7 @@ void TestLargeText::letGoByEscOrCloseButton()
             box->close();
     });
     poll.start(0);
-    mWindow->txtInput->setPlainText(QStringLiteral("kept"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("kept"));
     Decode(QByteArray(LargeText::kLongestShownLine + 1, 'e'));
     poll.stop();
     QCOMPARE(buttons.size(), 2);

@@ -67,23 +67,23 @@ void TestLoadSave::cleanup()
 
 void TestLoadSave::Generate(const QString& text, int resolution, int offset)
 {
-    mWindow->txtInput->setPlainText(text);
-    mWindow->txtResolution->setText(QString::number(resolution));
-    mWindow->txtOffset->setText(QString::number(offset));
-    mWindow->cmdGenerate->click();
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    Ui(mWindow).txtInput->setPlainText(text);
+    Ui(mWindow).txtResolution->setText(QString::number(resolution));
+    Ui(mWindow).txtOffset->setText(QString::number(offset));
+    Ui(mWindow).cmdGenerate->click();
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
 }
 
 void TestLoadSave::Save(const QString& path)
 {
     WhenShown<QFileDialog>([path](QFileDialog* d) { TypeAndAccept(d, path); });
-    mWindow->cmdSave->click();
+    Ui(mWindow).cmdSave->click();
 }
 
 void TestLoadSave::Load(const QString& path)
 {
     WhenShown<QFileDialog>([path](QFileDialog* d) { TypeAndAccept(d, path); });
-    mWindow->cmdLoad->click();
+    Ui(mWindow).cmdLoad->click();
 }
 
 QByteArray TestLoadSave::Contents(const QString& path)
@@ -107,9 +107,9 @@ void TestLoadSave::saveThenLoadInAFreshWindow()
     mWindow->Form_Load();
     Load(path);
     QCOMPARE(mWindow->InputText(), text);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("42"));
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("42"));
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     QVERIFY(mWindow->Preview()->isVisible());
     QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 }
@@ -129,7 +129,7 @@ void TestLoadSave::dialogsAsked()
         pointer = mWindow->cursor().shape();
         Reject(d);
     });
-    mWindow->cmdSave->click();
+    Ui(mWindow).cmdSave->click();
     QCOMPARE(title, QStringLiteral("Save Encoded Picture"));
     QCOMPARE(filters.size(), 2);
     QVERIFY(filters.first().startsWith(QStringLiteral("Tintscribe Bitmap Pictures (*.bmp)")));
@@ -144,7 +144,7 @@ void TestLoadSave::dialogsAsked()
         selected = d->selectedNameFilter();
         Reject(d);
     });
-    mWindow->cmdLoad->click();
+    Ui(mWindow).cmdLoad->click();
     QCOMPARE(title, QStringLiteral("Open an Encoded Picture"));
     // Every picture it reads first and chosen, then each format alone, then any file.
     QCOMPARE(filters.size(), 4);
@@ -153,11 +153,11 @@ void TestLoadSave::dialogsAsked()
     QVERIFY(filters[2].startsWith(QStringLiteral("PNG Pictures (*.png)")));
     QVERIFY(filters[3].startsWith(QStringLiteral("All Files (*)")));
     QVERIFY2(selected.startsWith(QStringLiteral("Tintscribe Pictures")), qPrintable(selected));
-    QVERIFY(mWindow->mDialog->OSPFileMustExist());
-    QVERIFY(mWindow->mDialog->OSPHideReadOnly());
-    QVERIFY(mWindow->mDialog->OSPPathMustExist());
+    QVERIFY(mWindow->Dialog().OSPFileMustExist());
+    QVERIFY(mWindow->Dialog().OSPHideReadOnly());
+    QVERIFY(mWindow->Dialog().OSPPathMustExist());
     // Options add up over the window's life: Save! left its overwrite prompt.
-    QVERIFY(mWindow->mDialog->OSPPromptIfExists());
+    QVERIFY(mWindow->Dialog().OSPPromptIfExists());
 }
 
 void TestLoadSave::cancelChangesNothingButThePointer_data()
@@ -174,12 +174,12 @@ void TestLoadSave::cancelChangesNothingButThePointer()
     frmMain& w = *mWindow;
     const QStringList before = QDir(mDir.path()).entryList(QDir::Files);
     WhenShown<QFileDialog>([](QFileDialog* d) { Reject(d); });
-    (save ? w.cmdSave : w.cmdLoad)->click();
-    QCOMPARE(w.mDialog->OSRPathFile(), QStringLiteral("Error"));
+    (save ? Ui(w).cmdSave : Ui(w).cmdLoad)->click();
+    QCOMPARE(w.Dialog().OSRPathFile(), QStringLiteral("Error"));
     QCOMPARE(w.InputText(), QStringLiteral("stay as you are"));
-    QCOMPARE(w.txtResolution->text(), QStringLiteral("2"));
-    QCOMPARE(w.txtOffset->text(), QStringLiteral("3"));
-    QVERIFY(w.cmdSave->isEnabled());
+    QCOMPARE(Ui(w).txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(w).txtOffset->text(), QStringLiteral("3"));
+    QVERIFY(Ui(w).cmdSave->isEnabled());
     QVERIFY(w.Preview()->isVisible());
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(QDir(mDir.path()).entryList(QDir::Files), before);
@@ -211,7 +211,7 @@ void TestLoadSave::saveOverExistingFileAfterLoad()
     MessageBoxAnswerer replace(QMessageBox::Yes); // "already exists ... replace it?"
     Save(path);
     QCOMPARE(replace.texts.size(), 1);
-    mWindow->txtInput->clear();
+    Ui(mWindow).txtInput->clear();
     mWindow->DecodePicture(path);
     QCOMPARE(mWindow->InputText(), QStringLiteral("new picture"));
 }
@@ -238,7 +238,7 @@ void TestLoadSave::failedSaveSaysWhyAndKeepsOldFile()
         qPrintable(answers.texts.last()));
     QCOMPARE(Contents(path), QByteArray(64, 'o'));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("kept.bmp") });
-    QVERIFY(mWindow->cmdSave->isEnabled()); // to try again
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled()); // to try again
     QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -246,7 +246,7 @@ void TestLoadSave::saveWithoutPreviewWritesNothing()
 {
     Generate(QStringLiteral("gone"));
     mWindow->Preview()->close();
-    QVERIFY(!mWindow->cmdSave->isEnabled());
+    QVERIFY(!Ui(mWindow).cmdSave->isEnabled());
     mWindow->setCursor(Qt::IBeamCursor);
     bool asked = false;
     WhenShown<QFileDialog>([&](QFileDialog* d) {
@@ -255,7 +255,7 @@ void TestLoadSave::saveWithoutPreviewWritesNothing()
     });
     mWindow->cmdSave_Click();
     QVERIFY(!asked);
-    QVERIFY(!mWindow->cmdSave->isEnabled());
+    QVERIFY(!Ui(mWindow).cmdSave->isEnabled());
     QCOMPARE(mWindow->cursor().shape(), Qt::IBeamCursor);
 }
 
@@ -277,7 +277,7 @@ void TestLoadSave::loadRemembersTheFilter()
         d->selectNameFilter(d->nameFilters().value(2)); // PNG Pictures
         TypeAndAccept(d, path);
     });
-    mWindow->cmdLoad->click();
+    Ui(mWindow).cmdLoad->click();
     QCOMPARE(mWindow->InputText(), QStringLiteral("filter"));
 
     delete mWindow;
@@ -290,7 +290,7 @@ void TestLoadSave::loadRemembersTheFilter()
         folder = d->directory().absolutePath();
         Reject(d);
     });
-    mWindow->cmdLoad->click();
+    Ui(mWindow).cmdLoad->click();
     QVERIFY2(selected.startsWith(QStringLiteral("PNG Pictures (*.png)")), qPrintable(selected));
     QCOMPARE(folder, QFileInfo(path).absolutePath());
 }
@@ -323,7 +323,7 @@ void TestLoadSave::keys()
         title = d->windowTitle();
         Reject(d);
     });
-    mWindow->txtInput->setFocus();
+    Ui(mWindow).txtInput->setFocus();
     QTest::keySequence(mWindow, bindings.first());
     if (does == QLatin1String("load"))
         QCOMPARE(title, QStringLiteral("Open an Encoded Picture"));
@@ -385,7 +385,7 @@ void TestLoadSave::saveIntoDeviceOrFifo()
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
             mWindow->Preview()->canvas().Image().convertToFormat(QImage::Format_RGB32));
     }
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -455,7 +455,7 @@ void TestLoadSave::settingsFileThatIsNoFile()
         opened = d->directory().absolutePath();
         TypeAndAccept(d, path);
     });
-    mWindow->cmdLoad->click();
+    Ui(mWindow).cmdLoad->click();
     QCOMPARE(mWindow->InputText(), QStringLiteral("settings aside"));
     QCOMPARE(opened, current);
     QCOMPARE(TypeOf(settings), type);
@@ -465,7 +465,7 @@ void TestLoadSave::settingsFileThatIsNoFile()
         opened = d->directory().absolutePath();
         Reject(d);
     });
-    mWindow->cmdLoad->click();
+    Ui(mWindow).cmdLoad->click();
     QCOMPARE(opened, current);
     QCOMPARE(TypeOf(settings), type);
     QCOMPARE(mWindow->cursor().shape(), Qt::ArrowCursor);

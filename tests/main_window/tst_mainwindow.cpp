@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "main_window/frmmain.h"
+#include "main_window/main_controls.h"
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
 #include "main_window/progress.h"
@@ -82,50 +83,50 @@ void TestMainWindow::startsIdle()
     Show();
     frmMain& w = *mWindow;
     QCOMPARE(w.windowTitle(), QStringLiteral("Tintscribe 1.1"));
-    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
-    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 1 x 1 pixels (1 total)"));
-    QVERIFY(!w.cmdGenerate->isEnabled());
-    QVERIFY(!w.cmdSave->isEnabled());
-    QVERIFY(w.cmdLoad->isEnabled());
+    QCOMPARE(Ui(w).lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QCOMPARE(Ui(w).lblSize->text(), QStringLiteral("Size of Picture: 1 x 1 pixels (1 total)"));
+    QVERIFY(!Ui(w).cmdGenerate->isEnabled());
+    QVERIFY(!Ui(w).cmdSave->isEnabled());
+    QVERIFY(Ui(w).cmdLoad->isEnabled());
     QVERIFY(w.isVisible());
-    QVERIFY(w.cmdGenerate->isVisible());
-    QVERIFY(!w.cmdStop->isVisible());
+    QVERIFY(Ui(w).cmdGenerate->isVisible());
+    QVERIFY(!Ui(w).cmdStop->isVisible());
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtInput));
-    QVERIFY(!w.tmrAddTime->isActive());
-    QCOMPARE(w.tmrAddTime->interval(), 1000);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Ui(w).txtInput));
+    QVERIFY(!Ui(w).tmrAddTime->isActive());
+    QCOMPARE(Ui(w).tmrAddTime->interval(), 1000);
     QVERIFY(!w.HasPreview());
 }
 
 void TestMainWindow::controlsAsLaidOut()
 {
     frmMain& w = *mWindow;
-    QCOMPARE(w.Label1->text(), QStringLiteral("&Resolution:"));
-    QCOMPARE(w.Label2->text(), QStringLiteral("&Offset:"));
-    QCOMPARE(w.txtResolution->text(), QStringLiteral("1"));
-    QCOMPARE(w.txtOffset->text(), QStringLiteral("0"));
-    QCOMPARE(w.cmdGenerate->text(), QStringLiteral("Generate!"));
-    QCOMPARE(w.cmdStop->text(), QStringLiteral("STOP!"));
-    QCOMPARE(w.cmdSave->text(), QStringLiteral("Save!"));
-    QCOMPARE(w.cmdLoad->text(), QStringLiteral("Load!"));
-    QCOMPARE(w.cmdStop->geometry(), w.cmdGenerate->geometry());
-    QVERIFY(w.cmdGenerate->font().bold());
-    QCOMPARE(w.cmdSave->toolTip(),
+    QCOMPARE(Ui(w).Label1->text(), QStringLiteral("&Resolution:"));
+    QCOMPARE(Ui(w).Label2->text(), QStringLiteral("&Offset:"));
+    QCOMPARE(Ui(w).txtResolution->text(), QStringLiteral("1"));
+    QCOMPARE(Ui(w).txtOffset->text(), QStringLiteral("0"));
+    QCOMPARE(Ui(w).cmdGenerate->text(), QStringLiteral("Generate!"));
+    QCOMPARE(Ui(w).cmdStop->text(), QStringLiteral("STOP!"));
+    QCOMPARE(Ui(w).cmdSave->text(), QStringLiteral("Save!"));
+    QCOMPARE(Ui(w).cmdLoad->text(), QStringLiteral("Load!"));
+    QCOMPARE(Ui(w).cmdStop->geometry(), Ui(w).cmdGenerate->geometry());
+    QVERIFY(Ui(w).cmdGenerate->font().bold());
+    QCOMPARE(Ui(w).cmdSave->toolTip(),
         QStringLiteral("Save the current picture (must have preview window opened!)"));
-    for (QPushButton* b : { w.cmdGenerate, w.cmdStop, w.cmdSave, w.cmdLoad })
+    for (QPushButton* b : { Ui(w).cmdGenerate, Ui(w).cmdStop, Ui(w).cmdSave, Ui(w).cmdLoad })
         QCOMPARE(b->cursor().shape(), Qt::CrossCursor);
-    QVERIFY(w.Label1->focusPolicy() == Qt::NoFocus);
+    QVERIFY(Ui(w).Label1->focusPolicy() == Qt::NoFocus);
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.minimumSize(), w.maximumSize()); // not resizable
     QVERIFY(!w.windowIcon().isNull());
     // Every control inside the window, none overlapping the next one down.
     const QRect inside = w.rect();
-    for (QWidget* c : std::initializer_list<QWidget*> { w.txtInput, w.txtResolution, w.txtOffset,
-             w.cmdGenerate, w.cmdSave, w.cmdLoad })
+    for (QWidget* c : std::initializer_list<QWidget*> { Ui(w).txtInput, Ui(w).txtResolution, Ui(w).txtOffset,
+             Ui(w).cmdGenerate, Ui(w).cmdSave, Ui(w).cmdLoad })
         QVERIFY2(inside.contains(c->geometry()), qPrintable(c->objectName()));
-    QVERIFY(w.txtInput->geometry().bottom() < w.Label1->geometry().top());
-    QVERIFY(w.cmdSave->geometry().bottom() < w.cmdLoad->geometry().top());
+    QVERIFY(Ui(w).txtInput->geometry().bottom() < Ui(w).Label1->geometry().top());
+    QVERIFY(Ui(w).cmdSave->geometry().bottom() < Ui(w).cmdLoad->geometry().top());
 }
 
 void TestMainWindow::checksAndSizeLabel_data()
@@ -190,24 +191,24 @@ void TestMainWindow::checksAndSizeLabel()
     QFETCH(QString, why);
     QFETCH(QString, invalid);
     frmMain& w = *mWindow;
-    w.txtInput->setPlainText(text);
-    w.txtResolution->setText(resolution);
-    w.txtOffset->setText(offset);
-    QCOMPARE(w.cmdGenerate->isEnabled(), enabled);
-    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: ") + size);
+    Ui(w).txtInput->setPlainText(text);
+    Ui(w).txtResolution->setText(resolution);
+    Ui(w).txtOffset->setText(offset);
+    QCOMPARE(Ui(w).cmdGenerate->isEnabled(), enabled);
+    QCOMPARE(Ui(w).lblSize->text(), QStringLiteral("Size of Picture: ") + size);
     // Why Generate! is off, in its tool tip; the box at fault looks invalid, the other not.
-    const QString tip = w.cmdGenerate->toolTip();
+    const QString tip = Ui(w).cmdGenerate->toolTip();
     if (enabled)
         QCOMPARE(tip, QStringLiteral("Make an encoded picture"));
     else
         QVERIFY2(tip.contains(why), qPrintable(tip));
     QCOMPARE(
-        w.txtResolution->property("invalid").toBool(), invalid == QLatin1String("resolution"));
-    QCOMPARE(w.txtOffset->property("invalid").toBool(), invalid == QLatin1String("offset"));
+        Ui(w).txtResolution->property("invalid").toBool(), invalid == QLatin1String("resolution"));
+    QCOMPARE(Ui(w).txtOffset->property("invalid").toBool(), invalid == QLatin1String("offset"));
     const QColor normal = w.palette().color(QPalette::Base);
-    QCOMPARE(w.txtResolution->palette().color(QPalette::Base) != normal,
+    QCOMPARE(Ui(w).txtResolution->palette().color(QPalette::Base) != normal,
         invalid == QLatin1String("resolution"));
-    QCOMPARE(w.txtOffset->palette().color(QPalette::Base) != normal,
+    QCOMPARE(Ui(w).txtOffset->palette().color(QPalette::Base) != normal,
         invalid == QLatin1String("offset"));
 }
 
@@ -215,26 +216,26 @@ void TestMainWindow::typingUpdatesLabels()
 {
     Show();
     frmMain& w = *mWindow;
-    QTest::keyClicks(w.txtInput, QStringLiteral("0123456789"));
-    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 10 bytes"));
-    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 3 x 3 pixels (9 total)"));
-    QVERIFY(w.cmdGenerate->isEnabled());
+    QTest::keyClicks(Ui(w).txtInput, QStringLiteral("0123456789"));
+    QCOMPARE(Ui(w).lblLength->text(), QStringLiteral("Length of Text: 10 bytes"));
+    QCOMPARE(Ui(w).lblSize->text(), QStringLiteral("Size of Picture: 3 x 3 pixels (9 total)"));
+    QVERIFY(Ui(w).cmdGenerate->isEnabled());
     // The labels size to their text.
-    QVERIFY(w.lblLength->width() >= w.lblLength->sizeHint().width());
+    QVERIFY(Ui(w).lblLength->width() >= Ui(w).lblLength->sizeHint().width());
 
-    w.txtResolution->selectAll();
-    QTest::keyClicks(w.txtResolution, QStringLiteral("4"));
-    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 12 x 12 pixels (144 total)"));
-    QTest::keyClick(w.txtResolution, Qt::Key_Backspace);
-    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: 0 x 0 pixels (0 total)"));
-    QVERIFY(!w.cmdGenerate->isEnabled());
-    QTest::keyClicks(w.txtResolution, QStringLiteral("1"));
-    QVERIFY(w.cmdGenerate->isEnabled());
+    Ui(w).txtResolution->selectAll();
+    QTest::keyClicks(Ui(w).txtResolution, QStringLiteral("4"));
+    QCOMPARE(Ui(w).lblSize->text(), QStringLiteral("Size of Picture: 12 x 12 pixels (144 total)"));
+    QTest::keyClick(Ui(w).txtResolution, Qt::Key_Backspace);
+    QCOMPARE(Ui(w).lblSize->text(), QStringLiteral("Size of Picture: 0 x 0 pixels (0 total)"));
+    QVERIFY(!Ui(w).cmdGenerate->isEnabled());
+    QTest::keyClicks(Ui(w).txtResolution, QStringLiteral("1"));
+    QVERIFY(Ui(w).cmdGenerate->isEnabled());
 
-    w.txtInput->selectAll();
-    QTest::keyClick(w.txtInput, Qt::Key_Delete);
-    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
-    QVERIFY(!w.cmdGenerate->isEnabled());
+    Ui(w).txtInput->selectAll();
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Delete);
+    QCOMPARE(Ui(w).lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QVERIFY(!Ui(w).cmdGenerate->isEnabled());
 }
 
 void TestMainWindow::lengthCountsUtf8Bytes_data()
@@ -253,8 +254,8 @@ void TestMainWindow::lengthCountsUtf8Bytes()
 {
     QFETCH(QString, text);
     QFETCH(int, bytes);
-    mWindow->txtInput->setPlainText(text);
-    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: %1 bytes").arg(bytes));
+    Ui(mWindow).txtInput->setPlainText(text);
+    QCOMPARE(Ui(mWindow).lblLength->text(), QStringLiteral("Length of Text: %1 bytes").arg(bytes));
     QCOMPARE(mWindow->InputText(), text);
 }
 
@@ -265,46 +266,46 @@ void TestMainWindow::lengthFollowsEveryEdit()
     frmMain& w = *mWindow;
     auto verify = [&](const char* step) {
         const auto bytes = w.InputText().toUtf8().size();
-        QVERIFY2(w.lblLength->text() == QStringLiteral("Length of Text: %1 bytes").arg(bytes),
-            qPrintable(QStringLiteral("%1: %2 for %3 bytes").arg(step, w.lblLength->text()).arg(bytes)));
+        QVERIFY2(Ui(w).lblLength->text() == QStringLiteral("Length of Text: %1 bytes").arg(bytes),
+            qPrintable(QStringLiteral("%1: %2 for %3 bytes").arg(step, Ui(w).lblLength->text()).arg(bytes)));
     };
-    QTest::keyClicks(w.txtInput, QStringLiteral("hello"));
+    QTest::keyClicks(Ui(w).txtInput, QStringLiteral("hello"));
     verify("typed");
-    w.txtInput->insertPlainText(QStringLiteral("\u00e9"));
+    Ui(w).txtInput->insertPlainText(QStringLiteral("\u00e9"));
     verify("accent");
-    w.txtInput->insertPlainText(QStringLiteral("\nline \u6f22\n\U0001F600 end\n"));
+    Ui(w).txtInput->insertPlainText(QStringLiteral("\nline \u6f22\n\U0001F600 end\n"));
     verify("pasted lines");
-    QTest::keyClick(w.txtInput, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Return, Qt::ControlModifier);
     verify("line break");
-    w.txtInput->moveCursor(QTextCursor::Start);
-    w.txtInput->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
-    w.txtInput->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
-    QTest::keyClick(w.txtInput, Qt::Key_Delete);
+    Ui(w).txtInput->moveCursor(QTextCursor::Start);
+    Ui(w).txtInput->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
+    Ui(w).txtInput->moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Delete);
     verify("deleted across lines");
-    QTest::keyClick(w.txtInput, Qt::Key_Backspace);
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Backspace);
     verify("backspace at the start");
-    w.txtInput->undo();
+    Ui(w).txtInput->undo();
     verify("undo");
-    w.txtInput->undo();
+    Ui(w).txtInput->undo();
     verify("undo again");
-    w.txtInput->redo();
+    Ui(w).txtInput->redo();
     verify("redo");
-    w.txtInput->setPlainText(QStringLiteral("a\n\nb"));
+    Ui(w).txtInput->setPlainText(QStringLiteral("a\n\nb"));
     verify("replaced");
-    w.txtInput->selectAll();
-    QTest::keyClick(w.txtInput, Qt::Key_Delete);
+    Ui(w).txtInput->selectAll();
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Delete);
     verify("emptied");
-    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QCOMPARE(Ui(w).lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
 }
 
 void TestMainWindow::enterInsertsLineBreakWhenGenerateUnavailable()
 {
     Show();
     frmMain& w = *mWindow;
-    w.txtOffset->setText(QStringLiteral("300"));
-    QTest::keyClicks(w.txtInput, QStringLiteral("ab"));
-    QTest::keyClick(w.txtInput, Qt::Key_Return);
-    QTest::keyClicks(w.txtInput, QStringLiteral("c"));
+    Ui(w).txtOffset->setText(QStringLiteral("300"));
+    QTest::keyClicks(Ui(w).txtInput, QStringLiteral("ab"));
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Return);
+    QTest::keyClicks(Ui(w).txtInput, QStringLiteral("c"));
     QCOMPARE(w.InputText(), QStringLiteral("ab\nc"));
     QVERIFY(!w.HasPreview());
 }
@@ -313,10 +314,10 @@ void TestMainWindow::ctrlEnterInsertsLineBreak()
 {
     Show();
     frmMain& w = *mWindow;
-    QTest::keyClicks(w.txtInput, QStringLiteral("ab"));
-    QVERIFY(w.cmdGenerate->isEnabled());
-    QTest::keyClick(w.txtInput, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(w.txtInput, QStringLiteral("c"));
+    QTest::keyClicks(Ui(w).txtInput, QStringLiteral("ab"));
+    QVERIFY(Ui(w).cmdGenerate->isEnabled());
+    QTest::keyClick(Ui(w).txtInput, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(Ui(w).txtInput, QStringLiteral("c"));
     QCOMPARE(w.InputText(), QStringLiteral("ab\nc"));
     QVERIFY(!w.HasPreview()); // nothing was generated
 }
@@ -335,7 +336,7 @@ void TestMainWindow::enterPressesGenerate()
     QFETCH(QString, box);
     Show();
     frmMain& w = *mWindow;
-    w.txtInput->setPlainText(QStringLiteral("abc"));
+    Ui(w).txtInput->setPlainText(QStringLiteral("abc"));
     QWidget* target = w.findChild<QWidget*>(box);
     QVERIFY(target);
     target->setFocus();
@@ -344,7 +345,7 @@ void TestMainWindow::enterPressesGenerate()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(w.InputText(), QStringLiteral("abc")); // no line break typed
     QVERIFY(w.HasPreview());
-    QVERIFY(w.cmdSave->isEnabled());
+    QVERIFY(Ui(w).cmdSave->isEnabled());
 }
 
 void TestMainWindow::escapeWhileIdleDoesNothing()
@@ -352,49 +353,49 @@ void TestMainWindow::escapeWhileIdleDoesNothing()
     Show();
     frmMain& w = *mWindow;
     QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(!w.mStopRequested); // idle: nothing to stop (tst_runs presses it during runs)
+    QVERIFY(!w.StopRequested()); // idle: nothing to stop (tst_runs presses it during runs)
 }
 
 void TestMainWindow::tabOrderAndAccessKeys()
 {
     Show();
     frmMain& w = *mWindow;
-    w.txtInput->setPlainText(QStringLiteral("abc"));
-    w.cmdSave->setEnabled(true);
-    w.txtInput->setFocus();
+    Ui(w).txtInput->setPlainText(QStringLiteral("abc"));
+    Ui(w).cmdSave->setEnabled(true);
+    Ui(w).txtInput->setFocus();
     const QList<QWidget*> order
-        = { w.txtResolution, w.txtOffset, w.cmdGenerate, w.cmdSave, w.cmdLoad, w.txtInput };
+        = { Ui(w).txtResolution, Ui(w).txtOffset, Ui(w).cmdGenerate, Ui(w).cmdSave, Ui(w).cmdLoad, Ui(w).txtInput };
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
     }
     QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtResolution));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Ui(w).txtResolution));
     QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.txtOffset));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Ui(w).txtOffset));
 }
 
 void TestMainWindow::stopAndTimerKeepTheirFlags()
 {
     frmMain& w = *mWindow;
-    w.cmdStop->show();
-    w.cmdStop->click();
-    QVERIFY(w.mStopRequested);
-    const int before = w.mSeconds;
-    w.tmrAddTime->start(1); // the tick, without waiting whole seconds
-    QTRY_VERIFY(w.mSeconds >= before + 2);
-    w.tmrAddTime->stop();
+    Ui(w).cmdStop->show();
+    Ui(w).cmdStop->click();
+    QVERIFY(w.StopRequested());
+    const int before = w.Seconds();
+    Ui(w).tmrAddTime->start(1); // the tick, without waiting whole seconds
+    QTRY_VERIFY(w.Seconds() >= before + 2);
+    Ui(w).tmrAddTime->stop();
 }
 
 void TestMainWindow::previewClosingDisablesSave()
 {
     frmMain& w = *mWindow;
-    w.txtInput->setPlainText(QStringLiteral("abc"));
-    w.cmdGenerate->click();
-    QVERIFY(w.cmdSave->isEnabled());
+    Ui(w).txtInput->setPlainText(QStringLiteral("abc"));
+    Ui(w).cmdGenerate->click();
+    QVERIFY(Ui(w).cmdSave->isEnabled());
     QVERIFY(w.Preview()->isVisible());
     w.Preview()->close();
-    QVERIFY(!w.cmdSave->isEnabled());
+    QVERIFY(!Ui(w).cmdSave->isEnabled());
     QTRY_VERIFY(!w.HasPreview());
 }
 
@@ -503,20 +504,20 @@ void TestMainWindow::labelsNeverCut()
     const int laidOut = Twips::ToPixelsX(3744, &w);
     const int widestLargest = w.width(); // as it opens: fit for the largest picture
 
-    w.txtInput->setPlainText(QString(bytes, QLatin1Char('x')));
-    w.txtResolution->setText(resolution);
-    QCOMPARE(w.lblSize->text(), QStringLiteral("Size of Picture: ") + size);
+    Ui(w).txtInput->setPlainText(QString(bytes, QLatin1Char('x')));
+    Ui(w).txtResolution->setText(resolution);
+    QCOMPARE(Ui(w).lblSize->text(), QStringLiteral("Size of Picture: ") + size);
 
     QVERIFY(w.width() >= laidOut);
     QCOMPARE(w.minimumWidth(), w.maximumWidth()); // still not resizable by the user
-    for (QLabel* label : { w.Label1, w.Label2, w.lblSize, w.lblLength }) {
+    for (QLabel* label : { Ui(w).Label1, Ui(w).Label2, Ui(w).lblSize, Ui(w).lblLength }) {
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
         QVERIFY2(label->geometry().right() < w.width(), qPrintable(label->objectName()));
     }
     const int extra = w.width() - laidOut;
     // On a screen lower than the window (the offscreen screen at scale 2), the input box gives
     // up height and the controls below it move up by as much; elsewhere nothing moves.
-    const int givenUp = Twips::ToPixelsY(2652, &w) - w.txtInput->height();
+    const int givenUp = Twips::ToPixelsY(2652, &w) - Ui(w).txtInput->height();
     QVERIFY(givenUp >= 0);
     if (w.screen()->availableGeometry().height() >= Twips::ToPixelsY(6504, &w) + 60)
         QCOMPARE(givenUp, 0);
@@ -525,22 +526,22 @@ void TestMainWindow::labelsNeverCut()
         int top, width, height; // twips
     };
     const Place places[] = {
-        { w.txtInput, 0, 3732, 2652 },
-        { w.txtResolution, 3000, 3732, 288 },
-        { w.txtOffset, 3720, 3732, 288 },
-        { w.cmdGenerate, 4800, 3732, 492 },
-        { w.cmdStop, 4800, 3732, 492 },
-        { w.cmdSave, 5400, 3732, 492 },
-        { w.cmdLoad, 6000, 3732, 492 },
+        { Ui(w).txtInput, 0, 3732, 2652 },
+        { Ui(w).txtResolution, 3000, 3732, 288 },
+        { Ui(w).txtOffset, 3720, 3732, 288 },
+        { Ui(w).cmdGenerate, 4800, 3732, 492 },
+        { Ui(w).cmdStop, 4800, 3732, 492 },
+        { Ui(w).cmdSave, 5400, 3732, 492 },
+        { Ui(w).cmdLoad, 6000, 3732, 492 },
     };
     for (const Place& p : places) {
-        const bool box = p.control == w.txtInput;
+        const bool box = p.control == Ui(w).txtInput;
         const QRect expected(Twips::ToPixels(QPointF(0, p.top), &w) - QPoint(0, box ? 0 : givenUp),
             QSize(Twips::ToPixelsX(p.width, &w) + extra,
                 Twips::ToPixelsY(p.height, &w) - (box ? givenUp : 0)));
         QCOMPARE(p.control->geometry(), expected);
     }
-    for (QLabel* label : { w.Label1, w.Label2, w.lblSize, w.lblLength })
+    for (QLabel* label : { Ui(w).Label1, Ui(w).Label2, Ui(w).lblSize, Ui(w).lblLength })
         QCOMPARE(label->x(), 0);
     QCOMPARE(w.height(), Twips::ToPixelsY(6504, &w) - givenUp);
 

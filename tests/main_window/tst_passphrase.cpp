@@ -122,7 +122,7 @@ void TestPassphrase::cleanup()
 
 QMenu* TestPassphrase::OpenMenu()
 {
-    QWidget* viewport = mWindow->txtInput->viewport();
+    QWidget* viewport = Ui(mWindow).txtInput->viewport();
     const QPoint at(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &event);
@@ -144,7 +144,7 @@ QAction* TestPassphrase::MenuAction(const QString& name)
 // Chooses a menu item and waits until its work has ended.
 void TestPassphrase::Choose(const QString& name)
 {
-    QSignalSpy finished(mWindow->passphrase, &PassphraseSupport::Finished);
+    QSignalSpy finished(&mWindow->Passphrase(), &PassphraseSupport::Finished);
     QAction* action = MenuAction(name);
     QVERIFY(action);
     QVERIFY(action->isEnabled());
@@ -156,11 +156,11 @@ void TestPassphrase::Choose(const QString& name)
 void TestPassphrase::GenerateAndSave(const QString& path)
 {
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     WhenShown<QFileDialog>([path](QFileDialog* d) { TypeAndAccept(d, path); });
-    mWindow->cmdSave->click();
+    Ui(mWindow).cmdSave->click();
     QVERIFY(QFile::exists(path));
 }
 
@@ -202,7 +202,7 @@ void TestPassphrase::menuItems()
     QFETCH(QString, item);
     QFETCH(QString, absent);
     QFETCH(bool, enabled);
-    mWindow->txtInput->setPlainText(text);
+    Ui(mWindow).txtInput->setPlainText(text);
     QMenu* menu = OpenMenu();
     QVERIFY(menu);
     QStringList names;
@@ -220,14 +220,14 @@ void TestPassphrase::menuItems()
 // pointer, and puts the armour in the box; it holds the text, at age's own work factor.
 void TestPassphrase::protectReplacesTheText()
 {
-    mWindow->txtInput->setPlainText(kText);
+    Ui(mWindow).txtInput->setPlainText(kText);
     DialogSeen seen;
     AnswerPassphrase(kPassphrase, true, &seen);
     int polls = 0;
     bool busyPointer = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!mWindow->passphrase->IsWorking())
+        if (!mWindow->Passphrase().IsWorking())
             return;
         ++polls;
         busyPointer |= mWindow->cursor().shape() == Qt::WaitCursor;
@@ -258,9 +258,9 @@ void TestPassphrase::protectReplacesTheText()
     for (QLineEdit* edit : mWindow->findChildren<QLineEdit*>())
         QVERIFY(!edit->text().contains(kPassphrase));
     // Nor of the text: Ctrl+Z does not bring it back.
-    QVERIFY(!mWindow->txtInput->document()->isUndoAvailable());
-    mWindow->txtInput->setFocus();
-    QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!Ui(mWindow).txtInput->document()->isUndoAvailable());
+    Ui(mWindow).txtInput->setFocus();
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(mWindow->InputText(), armour);
 }
 
@@ -276,7 +276,7 @@ void TestPassphrase::cancelChangesNothing()
 {
     QFETCH(QString, text);
     QFETCH(QString, item);
-    mWindow->txtInput->setPlainText(text);
+    Ui(mWindow).txtInput->setPlainText(text);
     AnswerPassphrase(kPassphrase, false);
     Choose(item);
     QCOMPARE(mWindow->InputText(), text);
@@ -311,7 +311,7 @@ void TestPassphrase::remove()
     QFETCH(QString, armour);
     QFETCH(QString, passphrase);
     QFETCH(QString, message);
-    mWindow->txtInput->setPlainText(armour);
+    Ui(mWindow).txtInput->setPlainText(armour);
     AnswerPassphrase(passphrase);
     MessageBoxAnswerer answerer;
     Choose(QStringLiteral("remove-passphrase"));
@@ -319,10 +319,10 @@ void TestPassphrase::remove()
         QCOMPARE(answerer.texts, QStringList());
         QCOMPARE(mWindow->InputText(), kText);
         // Ctrl+Z gives the armour back, Ctrl+Shift+Z the text again.
-        mWindow->txtInput->setFocus();
-        QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier);
+        Ui(mWindow).txtInput->setFocus();
+        QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(mWindow->InputText(), armour);
-        QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(mWindow->InputText(), kText);
     } else {
         QCOMPARE(answerer.texts, QStringList { message });
@@ -347,14 +347,14 @@ void TestPassphrase::decodingOffersRemoval()
     MessageBoxAnswerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     if (yes)
         AnswerPassphrase(kPassphrase);
-    QSignalSpy finished(mWindow->passphrase, &PassphraseSupport::Finished);
+    QSignalSpy finished(&mWindow->Passphrase(), &PassphraseSupport::Finished);
     mWindow->DecodePicture(path);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QCOMPARE(answerer.texts,
         QStringList { "The decoded text is protected with a passphrase. Remove the passphrase "
                       "now?" });
     QCOMPARE(mWindow->InputText(), yes ? kText : armour);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("2"));
 }
 
 // (a) A text protected in the window, saved as a picture, decoded by tintscribe-cli and read by
@@ -363,7 +363,7 @@ void TestPassphrase::windowToAge()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("age")).isEmpty())
         QSKIP("Debian's age is not installed (./dev test installs it)");
-    mWindow->txtInput->setPlainText(kText);
+    Ui(mWindow).txtInput->setPlainText(kText);
     AnswerPassphrase(kPassphrase);
     Choose(QStringLiteral("protect-passphrase"));
     const QString picture = mDir.filePath("protected.png");
@@ -393,11 +393,11 @@ void TestPassphrase::ageToWindow()
         0);
     const QString armour = QString::fromUtf8(ReadFile(mDir.filePath("by-age.txt")));
     QVERIFY(armour.startsWith(QStringLiteral("-----BEGIN AGE ENCRYPTED FILE-----")));
-    mWindow->txtInput->setFocus();
+    Ui(mWindow).txtInput->setFocus();
     // Typed line by line; Ctrl+Enter always breaks the line (Enter may press Generate!).
     for (const QString& line : armour.trimmed().split('\n')) {
-        QTest::keyClicks(mWindow->txtInput, line);
-        QTest::keyClick(mWindow->txtInput, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(Ui(mWindow).txtInput, line);
+        QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Return, Qt::ControlModifier);
     }
     QCOMPARE(mWindow->InputText().trimmed(), armour.trimmed());
     const QString picture = mDir.filePath("from-age.png");
@@ -408,7 +408,7 @@ void TestPassphrase::ageToWindow()
     mWindow->Form_Load();
     MessageBoxAnswerer answerer(QMessageBox::Yes);
     AnswerPassphrase(kPassphrase);
-    QSignalSpy finished(mWindow->passphrase, &PassphraseSupport::Finished);
+    QSignalSpy finished(&mWindow->Passphrase(), &PassphraseSupport::Finished);
     mWindow->DecodePicture(picture);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QCOMPARE(mWindow->InputText(), kText);

@@ -200,10 +200,10 @@ void TestPrinting::printedPageDecodes()
     if (pdftoppm.isEmpty())
         QSKIP("pdftoppm (poppler-utils) is not installed; ./dev test installs it");
 
-    mWindow->txtInput->setPlainText(QString::fromUtf8(text));
-    mWindow->txtResolution->setText(QString::number(resolution));
+    Ui(mWindow).txtInput->setPlainText(QString::fromUtf8(text));
+    Ui(mWindow).txtResolution->setText(QString::number(resolution));
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     QCOMPARE(finished.count(), 1);
     frmPreview* preview = mWindow->Preview();
     const QImage picture = preview->canvas().Image();
@@ -270,10 +270,10 @@ void TestPrinting::printedPageDecodes()
     // And the window reads it back.
     const QString cropped = mDir.filePath(QStringLiteral("found%1.png").arg(resolution));
     QVERIFY(found.save(cropped, "PNG"));
-    mWindow->txtInput->setPlainText(QStringLiteral("something else"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("something else"));
     mWindow->DecodePicture(cropped);
     QCOMPARE(mWindow->InputBytes(), text);
-    QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QString::number(resolution));
 }
 
 void TestPrinting::fontForTheBox_data()
@@ -288,7 +288,7 @@ void TestPrinting::fontForTheBox_data()
 void TestPrinting::fontForTheBox()
 {
     QFETCH(bool, choose);
-    const QFont before = mWindow->txtInput->font();
+    const QFont before = Ui(mWindow).txtInput->font();
     QFont shown;
     QFont chosen;
     WhenShown<QFontDialog>([&](QFontDialog* dialog) {
@@ -305,14 +305,14 @@ void TestPrinting::fontForTheBox()
         dialog->accept();
     });
     const MenuItemSeen font
-        = ChooseFromMenu(mWindow->txtInput->viewport(), QStringLiteral("input-font"));
+        = ChooseFromMenu(Ui(mWindow).txtInput->viewport(), QStringLiteral("input-font"));
     QVERIFY(font.found);
     QCOMPARE(font.text, QStringLiteral("&Font\u2026"));
     QTRY_VERIFY(shown != QFont());
     QCOMPARE(shown.family(), before.family());
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
-    const QFont now = mWindow->txtInput->font();
+    const QFont now = Ui(mWindow).txtInput->font();
     if (choose) {
         QCOMPARE(now.family(), chosen.family());
         QCOMPARE(now.pointSize(), 15);
@@ -322,7 +322,7 @@ void TestPrinting::fontForTheBox()
     }
     frmMain next;
     next.Form_Load();
-    QCOMPARE(next.txtInput->font(), now);
+    QCOMPARE(Ui(next).txtInput->font(), now);
 }
 
 QTEST_MAIN(TestPrinting)

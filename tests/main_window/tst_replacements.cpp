@@ -82,11 +82,11 @@ void TestReplacements::Replace(const QString& how, const QString& path)
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
     if (how == QLatin1String("Load!")) {
         WhenShown<QFileDialog>([path](QFileDialog* d) { TypeAndAccept(d, path); });
-        mWindow->cmdLoad->click();
+        Ui(mWindow).cmdLoad->click();
     } else if (how == QLatin1String("drop")) {
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(path) });
-        QWidget* target = mWindow->txtInput->viewport();
+        QWidget* target = Ui(mWindow).txtInput->viewport();
         const QPoint at(10, 10);
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
@@ -101,8 +101,8 @@ void TestReplacements::Replace(const QString& how, const QString& path)
         auto* data = new QMimeData;
         data->setData(QStringLiteral("image/bmp"), file.readAll());
         QGuiApplication::clipboard()->setMimeData(data);
-        mWindow->txtInput->setFocus();
-        QTest::keyClick(mWindow->txtInput, Qt::Key_V, Qt::ControlModifier);
+        Ui(mWindow).txtInput->setFocus();
+        QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_V, Qt::ControlModifier);
     }
     QTRY_COMPARE(finished.count(), 1);
 }
@@ -117,8 +117,8 @@ void TestReplacements::TypeInto(QWidget* box, const QString& text)
 void TestReplacements::Generate()
 {
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->txtInput->setFocus();
-    QTest::keyClick(mWindow->txtInput, Qt::Key_Return); // Enter presses Generate!
+    Ui(mWindow).txtInput->setFocus();
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Return); // Enter presses Generate!
     QCOMPARE(finished.count(), 1);
     QVERIFY(mWindow->Preview()->isVisible());
 }
@@ -145,9 +145,9 @@ void TestReplacements::undoGivesBackWhatWasReplaced()
     QFETCH(QByteArray, decoded);
     MessageBoxAnswerer unexpected;
     if (before.isEmpty()) {
-        TypeInto(mWindow->txtInput, QStringLiteral("my own words"));
-        TypeInto(mWindow->txtResolution, QStringLiteral("4"));
-        TypeInto(mWindow->txtOffset, QStringLiteral("7"));
+        TypeInto(Ui(mWindow).txtInput, QStringLiteral("my own words"));
+        TypeInto(Ui(mWindow).txtResolution, QStringLiteral("4"));
+        TypeInto(Ui(mWindow).txtOffset, QStringLiteral("7"));
     } else {
         Replace(QStringLiteral("Load!"), WritePicture(before, 4, 7));
     }
@@ -157,27 +157,27 @@ void TestReplacements::undoGivesBackWhatWasReplaced()
 
     Replace(how, WritePicture(decoded, 2, 5));
     QCOMPARE(mWindow->InputBytes(), decoded);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("5"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("5"));
 
-    mWindow->txtInput->setFocus();
-    QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier);
+    Ui(mWindow).txtInput->setFocus();
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(mWindow->InputText(), beforeText);
     QCOMPARE(mWindow->InputBytes(), beforeBytes);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("7"));
-    QCOMPARE(mWindow->lblLength->text(),
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("7"));
+    QCOMPARE(Ui(mWindow).lblLength->text(),
         QStringLiteral("Length of Text: %1 bytes").arg(beforeBytes.size()));
 
-    QTest::keyClick(mWindow->txtInput, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(mWindow->InputBytes(), decoded);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("5"));
-    QCOMPARE(mWindow->lblLength->text(),
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("5"));
+    QCOMPARE(Ui(mWindow).lblLength->text(),
         QStringLiteral("Length of Text: %1 bytes").arg(decoded.size()));
     // An edit after that is an edit: the bytes are the text's from then on.
-    mWindow->txtInput->moveCursor(QTextCursor::End);
-    QTest::keyClicks(mWindow->txtInput, QStringLiteral("!"));
+    Ui(mWindow).txtInput->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Ui(mWindow).txtInput, QStringLiteral("!"));
     QCOMPARE(mWindow->InputBytes(), decoded + '!');
     QVERIFY(unexpected.texts.isEmpty());
 }
@@ -209,19 +209,19 @@ void TestReplacements::previewSaysWhatChanged()
     QFETCH(QString, resolution);
     QFETCH(QString, offset);
     QFETCH(QString, title);
-    TypeInto(mWindow->txtResolution, QStringLiteral("3"));
-    TypeInto(mWindow->txtOffset, QStringLiteral("5"));
-    TypeInto(mWindow->txtInput, QStringLiteral("AAA"));
+    TypeInto(Ui(mWindow).txtResolution, QStringLiteral("3"));
+    TypeInto(Ui(mWindow).txtOffset, QStringLiteral("5"));
+    TypeInto(Ui(mWindow).txtInput, QStringLiteral("AAA"));
     Generate();
     frmPreview* preview = mWindow->Preview();
     QCOMPARE(preview->windowTitle(), QStringLiteral("Encoded Image Preview"));
     if (!text.isEmpty())
-        TypeInto(mWindow->txtInput, text);
-    TypeInto(mWindow->txtResolution, resolution);
-    TypeInto(mWindow->txtOffset, offset);
+        TypeInto(Ui(mWindow).txtInput, text);
+    TypeInto(Ui(mWindow).txtResolution, resolution);
+    TypeInto(Ui(mWindow).txtOffset, offset);
     QTRY_COMPARE(preview->windowTitle(), title);
     // A new picture matches again.
-    if (mWindow->cmdGenerate->isEnabled()) {
+    if (Ui(mWindow).cmdGenerate->isEnabled()) {
         Generate();
         QCOMPARE(mWindow->Preview()->windowTitle(), QStringLiteral("Encoded Image Preview"));
     }
@@ -245,10 +245,10 @@ void TestReplacements::saveOfAChangedPictureAsks()
     QFETCH(QString, answer);
     QFETCH(bool, changed);
     QFETCH(QByteArray, saved);
-    TypeInto(mWindow->txtInput, QStringLiteral("AAA"));
+    TypeInto(Ui(mWindow).txtInput, QStringLiteral("AAA"));
     Generate();
     if (changed)
-        TypeInto(mWindow->txtInput, QStringLiteral("BBB"));
+        TypeInto(Ui(mWindow).txtInput, QStringLiteral("BBB"));
 
     QStringList questions;
     QTimer poll;
@@ -275,7 +275,7 @@ void TestReplacements::saveOfAChangedPictureAsks()
     });
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
     mWindow->activateWindow();
-    QTest::keyClick(mWindow->txtInput, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(QFile::exists(path), !saved.isEmpty());
     QCOMPARE(questions.size(), answer.isEmpty() ? 0 : 1);
     if (!answer.isEmpty())
@@ -298,7 +298,7 @@ void TestReplacements::saveOfAChangedPictureAsks()
         });
         mWindow->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(mWindow));
-        QTest::keyClick(mWindow->txtInput, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(dialogShown);
         QCOMPARE(questions.size(), 1);
     }

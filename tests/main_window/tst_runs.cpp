@@ -97,12 +97,12 @@ void TestRuns::cleanup()
 
 void TestRuns::Generate(const QString& text, int resolution, int offset)
 {
-    mWindow->txtInput->setPlainText(text);
-    mWindow->txtResolution->setText(QString::number(resolution));
-    mWindow->txtOffset->setText(QString::number(offset));
-    QVERIFY(mWindow->cmdGenerate->isEnabled());
+    Ui(mWindow).txtInput->setPlainText(text);
+    Ui(mWindow).txtResolution->setText(QString::number(resolution));
+    Ui(mWindow).txtOffset->setText(QString::number(offset));
+    QVERIFY(Ui(mWindow).cmdGenerate->isEnabled());
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     QCOMPARE(finished.count(), 1);
 }
 
@@ -129,7 +129,7 @@ void TestRuns::PressEscape()
     mWindow->showNormal();
     mWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mWindow));
-    QTest::keyClick(mWindow->txtInput, Qt::Key_Escape);
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_Escape);
 }
 
 void TestRuns::StartRun(bool decoding, const QByteArray& bytes)
@@ -139,9 +139,9 @@ void TestRuns::StartRun(bool decoding, const QByteArray& bytes)
         QVERIFY(!path.isEmpty());
         mWindow->DecodePicture(path);
     } else {
-        mWindow->txtInput->setPlainText(QString::fromUtf8(bytes));
-        mWindow->txtResolution->setText(QStringLiteral("1"));
-        mWindow->cmdGenerate->click();
+        Ui(mWindow).txtInput->setPlainText(QString::fromUtf8(bytes));
+        Ui(mWindow).txtResolution->setText(QStringLiteral("1"));
+        Ui(mWindow).cmdGenerate->click();
     }
 }
 
@@ -180,15 +180,15 @@ void TestRuns::roundTrip()
     const QString path = SavePicture(QStringLiteral("round.bmp"));
     QVERIFY(!path.isEmpty());
 
-    mWindow->txtInput->setPlainText(QStringLiteral("something else"));
-    mWindow->txtResolution->setText(QStringLiteral("7"));
-    mWindow->txtOffset->setText(QStringLiteral("7"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("something else"));
+    Ui(mWindow).txtResolution->setText(QStringLiteral("7"));
+    Ui(mWindow).txtOffset->setText(QStringLiteral("7"));
     mWindow->DecodePicture(path);
     QCOMPARE(mWindow->InputText(), text);
-    QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));
-    QCOMPARE(mWindow->txtOffset->text(), QString::number(offset));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QString::number(resolution));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QString::number(offset));
     QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     VerifyIdle();
 }
 
@@ -206,8 +206,8 @@ void TestRuns::abcPicture()
     QVERIFY(w.Preview()->isVisible());
     QCOMPARE(w.Preview()->frameGeometry().top(), w.frameGeometry().top());
     QVERIFY(w.Preview()->frameGeometry().left() > w.frameGeometry().right());
-    QVERIFY(w.cmdSave->isEnabled());
-    QVERIFY(!w.tmrAddTime->isActive());
+    QVERIFY(Ui(w).cmdSave->isEnabled());
+    QVERIFY(!Ui(w).tmrAddTime->isActive());
     VerifyIdle();
 }
 
@@ -236,9 +236,9 @@ void TestRuns::stopConfirmedAtFirstBlock()
     MessageBoxAnswerer watcher(QMessageBox::Yes);
     bool pressed = false;
     watcher.onPoll = [&] {
-        if (!pressed && mWindow->cmdStop->isVisible()) {
+        if (!pressed && Ui(mWindow).cmdStop->isVisible()) {
             pressed = true;
-            mWindow->cmdStop->click();
+            Ui(mWindow).cmdStop->click();
         }
     };
     mWindow->show();
@@ -255,14 +255,14 @@ void TestRuns::stopConfirmedAtFirstBlock()
             QCOMPARE(image.pixel(x, y), x <= 2 && y <= 2 ? header : qRgb(255, 255, 255));
 
     frmMain& w = *mWindow;
-    QVERIFY(w.cmdSave->isEnabled());
+    QVERIFY(Ui(w).cmdSave->isEnabled());
     QVERIFY(w.Preview()->isVisible());
     // A stopped encoding leaves the window as it was: never minimized, as it was stopped before
     // it had lasted a moment.
     QVERIFY(!w.isMinimized());
-    QVERIFY(w.mStopRequested);
-    QVERIFY(w.cmdGenerate->isVisible());
-    QVERIFY(!w.cmdStop->isVisible());
+    QVERIFY(w.StopRequested());
+    QVERIFY(Ui(w).cmdGenerate->isVisible());
+    QVERIFY(!Ui(w).cmdStop->isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Tintscribe 1.1"));
 }
 
@@ -273,12 +273,12 @@ void TestRuns::stopAnsweredNo()
     watcher.onPoll = [&] {
         ++passes;
         // STOP! twice, well apart.
-        if ((passes == 3 || passes == 20) && mWindow->cmdStop->isVisible())
-            mWindow->cmdStop->click();
+        if ((passes == 3 || passes == 20) && Ui(mWindow).cmdStop->isVisible())
+            Ui(mWindow).cmdStop->click();
     };
     Generate(QString(300, QLatin1Char('y')), 1, 0);
     QCOMPARE(watcher.texts.size(), 2);
-    QVERIFY(!mWindow->mStopRequested);
+    QVERIFY(!mWindow->StopRequested());
     // The run went on to the end: the whole text is in the picture.
     const QString path = SavePicture(QStringLiteral("no.bmp"));
     mWindow->DecodePicture(path);
@@ -290,20 +290,20 @@ void TestRuns::editsDuringRunDoNotChangePicture()
     MessageBoxAnswerer watcher;
     bool edited = false;
     watcher.onPoll = [&] {
-        if (!edited && mWindow->cmdStop->isVisible()) {
+        if (!edited && Ui(mWindow).cmdStop->isVisible()) {
             edited = true;
-            mWindow->txtInput->setPlainText(QString());
-            mWindow->txtResolution->setText(QStringLiteral("9"));
+            Ui(mWindow).txtInput->setPlainText(QString());
+            Ui(mWindow).txtResolution->setText(QStringLiteral("9"));
         }
     };
     Generate(QString(60, QLatin1Char('z')), 2, 3);
     QVERIFY(edited);
     QVERIFY(watcher.texts.isEmpty());
-    QCOMPARE(mWindow->lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
+    QCOMPARE(Ui(mWindow).lblLength->text(), QStringLiteral("Length of Text: 0 bytes"));
     const QString path = SavePicture(QStringLiteral("edited.bmp"));
     mWindow->DecodePicture(path);
     QCOMPARE(mWindow->InputText(), QString(60, QLatin1Char('z')));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("2"));
 }
 
 void TestRuns::closingDuringEncodingEndsQuietly()
@@ -311,13 +311,13 @@ void TestRuns::closingDuringEncodingEndsQuietly()
     MessageBoxAnswerer watcher;
     bool closed = false;
     watcher.onPoll = [&] {
-        if (!closed && mWindow->cmdStop->isVisible()) {
+        if (!closed && Ui(mWindow).cmdStop->isVisible()) {
             closed = true;
             mWindow->close();
         }
     };
-    mWindow->txtInput->setPlainText(QString(3000, QLatin1Char('q')));
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).txtInput->setPlainText(QString(3000, QLatin1Char('q')));
+    Ui(mWindow).cmdGenerate->click();
     QVERIFY(closed);
     QVERIFY(!mWindow->isVisible());
     QVERIFY(watcher.texts.isEmpty());
@@ -343,7 +343,7 @@ void TestRuns::nineBytesFillTheGrid()
         = WritePicture(MakePicture("abcdefghi", 1, 7), QStringLiteral("nine.bmp"));
     mWindow->DecodePicture(path);
     QCOMPARE(mWindow->InputText(), QStringLiteral("abcdefghi"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("7"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("7"));
 }
 
 // A picture made on a 96-dpi display holds 15 twips a pixel in its header.
@@ -355,7 +355,7 @@ void TestRuns::decodesNinetySixDpiHeader()
             image.setPixel(x, y, qRgb(45, 0, 0));
     const QString path = WritePicture(image, QStringLiteral("dpi96.png"), "png");
     mWindow->DecodePicture(path);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3"));
     QCOMPARE(mWindow->InputText(), QStringLiteral("ninety-six"));
 }
 
@@ -368,8 +368,8 @@ void TestRuns::fractionalResolutionLeavesGenerateDisabled()
             image.setPixel(x, y, qRgb(45, 0, 0)); // 45 / 12 = 3.75, run of 4
     const QString path = WritePicture(image, QStringLiteral("fraction.png"), "png");
     mWindow->DecodePicture(path);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3.75"));
-    QVERIFY(!mWindow->cmdGenerate->isEnabled());
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3.75"));
+    QVERIFY(!Ui(mWindow).cmdGenerate->isEnabled());
 }
 
 void TestRuns::stopConfirmedWhileDecoding()
@@ -379,8 +379,8 @@ void TestRuns::stopConfirmedWhileDecoding()
     MessageBoxAnswerer watcher(QMessageBox::Yes);
     int passes = 0;
     watcher.onPoll = [&] {
-        if (++passes == 10 && mWindow->cmdStop->isVisible())
-            mWindow->cmdStop->click();
+        if (++passes == 10 && Ui(mWindow).cmdStop->isVisible())
+            Ui(mWindow).cmdStop->click();
     };
     mWindow->DecodePicture(path);
     QCOMPARE(watcher.texts.size(), 1);
@@ -390,7 +390,7 @@ void TestRuns::stopConfirmedWhileDecoding()
     QVERIFY2(text.size() > 0 && text.size() < 600, qPrintable(QString::number(text.size())));
     QCOMPARE(text, QString(text.size(), QLatin1Char('d')));
     QVERIFY(mWindow->Preview()->isVisible());
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     VerifyIdle();
 }
 
@@ -402,8 +402,8 @@ void TestRuns::decodesAtStartUp()
     window.Form_Load(QStringLiteral("\"%1\"").arg(path));
     QVERIFY(window.isVisible());
     QCOMPARE(window.InputText(), QStringLiteral("from the command line"));
-    QCOMPARE(window.txtResolution->text(), QStringLiteral("2"));
-    QCOMPARE(window.txtOffset->text(), QStringLiteral("9"));
+    QCOMPARE(Ui(window).txtResolution->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(window).txtOffset->text(), QStringLiteral("9"));
     QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -466,9 +466,9 @@ void TestRuns::failuresLeaveEverythingAsItWas()
     QVERIFY(!path.isEmpty());
 
     frmMain& w = *mWindow;
-    w.txtInput->setPlainText(QStringLiteral("keep me"));
-    w.txtResolution->setText(QStringLiteral("5"));
-    w.txtOffset->setText(QStringLiteral("6"));
+    Ui(w).txtInput->setPlainText(QStringLiteral("keep me"));
+    Ui(w).txtResolution->setText(QStringLiteral("5"));
+    Ui(w).txtOffset->setText(QStringLiteral("6"));
     MessageBoxAnswerer watcher;
     w.DecodePicture(path);
 
@@ -476,11 +476,11 @@ void TestRuns::failuresLeaveEverythingAsItWas()
     QVERIFY2(watcher.texts.first().contains(path), qPrintable(watcher.texts.first()));
     QVERIFY2(watcher.texts.first().contains(says), qPrintable(watcher.texts.first()));
     QCOMPARE(w.InputText(), QStringLiteral("keep me"));
-    QCOMPARE(w.txtResolution->text(), QStringLiteral("5"));
-    QCOMPARE(w.txtOffset->text(), QStringLiteral("6"));
-    QCOMPARE(w.lblLength->text(), QStringLiteral("Length of Text: 7 bytes"));
-    QVERIFY(w.cmdGenerate->isEnabled());
-    QVERIFY(!w.cmdSave->isEnabled());
+    QCOMPARE(Ui(w).txtResolution->text(), QStringLiteral("5"));
+    QCOMPARE(Ui(w).txtOffset->text(), QStringLiteral("6"));
+    QCOMPARE(Ui(w).lblLength->text(), QStringLiteral("Length of Text: 7 bytes"));
+    QVERIFY(Ui(w).cmdGenerate->isEnabled());
+    QVERIFY(!Ui(w).cmdSave->isEnabled());
     QVERIFY(!w.HasPreview() || !w.Preview()->isVisible());
     VerifyIdle();
 }
@@ -508,7 +508,7 @@ void TestRuns::eventsRunOncePerFrame()
     MessageBoxAnswerer watcher;
     int busyPasses = 0;
     watcher.onPoll = [&] {
-        if (mWindow->IsBusy() && mWindow->cmdStop->isVisible())
+        if (mWindow->IsBusy() && Ui(mWindow).cmdStop->isVisible())
             ++busyPasses;
     };
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
@@ -565,7 +565,7 @@ void TestRuns::escapeAsksWithinTheFrame()
         QCOMPARE(image.pixel(1, 1), ToQRgb(HeaderColor(12, 0)));
         QCOMPARE(image.pixel(2, 0), qRgb(255, 255, 255));
     }
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
 }
 
 // Generate! of a large picture clears it first (here about 80 MB, a while): Esc is answered at
@@ -574,18 +574,18 @@ void TestRuns::escapeWhileALargePictureIsCleared()
 {
     const QString text(1000000, QLatin1Char('c'));
     mWindow->show();
-    mWindow->txtInput->setPlainText(text);
-    mWindow->txtResolution->setText(QStringLiteral("8"));
+    Ui(mWindow).txtInput->setPlainText(text);
+    Ui(mWindow).txtResolution->setText(QStringLiteral("8"));
     MessageBoxAnswerer watcher(QMessageBox::Yes);
     bool pressed = false;
     watcher.onPoll = [&] {
-        if (!pressed && mWindow->cmdStop->isVisible() && !QApplication::activeModalWidget()) {
+        if (!pressed && Ui(mWindow).cmdStop->isVisible() && !QApplication::activeModalWidget()) {
             pressed = true;
             PressEscape();
         }
     };
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     QCOMPARE(finished.count(), 1);
     QVERIFY(pressed);
     QCOMPARE(watcher.texts,
@@ -633,7 +633,7 @@ void TestRuns::escapeWhileThePictureIsRead()
     watcher.onPoll = [&] {
         if (!pressed && mWindow->IsBusy() && !QApplication::activeModalWidget()) {
             pressed = true;
-            QVERIFY(!mWindow->cmdStop->isVisible()); // still reading: the window as it was
+            QVERIFY(!Ui(mWindow).cmdStop->isVisible()); // still reading: the window as it was
             PressEscape();
         }
         // The picture comes once the question is answered (or, should it never be asked, late).
@@ -650,17 +650,17 @@ void TestRuns::escapeWhileThePictureIsRead()
         QStringList { QStringLiteral("Really stop processing?  The picture is 0% decoded.") });
     if (stop) {
         QCOMPARE(mWindow->InputText(), QStringLiteral("keep me"));
-        QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("5"));
-        QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("6"));
+        QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("5"));
+        QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("6"));
         QCOMPARE(mWindow->Preview()->canvas().Image(), earlier);
         QVERIFY(mWindow->Preview()->isVisible());
     } else {
         QCOMPARE(mWindow->InputText(), text);
-        QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
-        QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("4"));
+        QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3"));
+        QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("4"));
         QCOMPARE(mWindow->Preview()->canvas().Image(), MakePicture(text.toUtf8(), 3, 4));
     }
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     VerifyIdle();
 }
 
@@ -746,7 +746,7 @@ void TestRuns::abandonedWhileAFifoKeepsThePicture()
         } else {
             w->showNormal();
             w->activateWindow();
-            QTest::keyClick(w->txtInput, Qt::Key_Escape);
+            QTest::keyClick(Ui(w).txtInput, Qt::Key_Escape);
         }
     };
     QSignalSpy finished(w, &frmMain::RunFinished);
@@ -763,11 +763,11 @@ void TestRuns::abandonedWhileAFifoKeepsThePicture()
         QCOMPARE(watcher.texts,
             QStringList { QStringLiteral("Really stop processing?  The picture is 0% decoded.") });
         QCOMPARE(w->InputText(), QStringLiteral("keep me"));
-        QCOMPARE(w->txtResolution->text(), QStringLiteral("5"));
-        QCOMPARE(w->txtOffset->text(), QStringLiteral("6"));
+        QCOMPARE(Ui(w).txtResolution->text(), QStringLiteral("5"));
+        QCOMPARE(Ui(w).txtOffset->text(), QStringLiteral("6"));
         QCOMPARE(w->Preview()->canvas().Image(), earlier);
         QVERIFY(w->Preview()->isVisible());
-        QVERIFY(w->cmdSave->isEnabled());
+        QVERIFY(Ui(w).cmdSave->isEnabled());
         VerifyIdle();
     }
     // The worker gave up its wait too, with the writing end still open.
@@ -810,7 +810,7 @@ void TestRuns::failedRunKeepsThePreview()
     frmPreview* preview = mWindow->Preview();
     const QImage made = preview->canvas().Image();
     QVERIFY(preview->isVisible());
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
 
     MessageBoxAnswerer watcher;
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
@@ -830,7 +830,7 @@ void TestRuns::failedRunKeepsThePreview()
     QCOMPARE(mWindow->Preview(), preview);
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->canvas().Image(), made);
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     const QString saved = SavePicture(QStringLiteral("kept_after_failure.bmp"));
     QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB32), made);
     VerifyIdle();
@@ -919,7 +919,7 @@ void TestRuns::shortRunNeverMinimizes()
     watcher.onPoll = [&] {
         // Every pass through the blocks a millisecond later: a hundred blocks last a third of
         // the moment.
-        if (mWindow->IsBusy() && mWindow->cmdStop->isVisible())
+        if (mWindow->IsBusy() && Ui(mWindow).cmdStop->isVisible())
             mNow += std::chrono::milliseconds(1);
         minimized += mWindow->isMinimized() ? 1 : 0;
     };

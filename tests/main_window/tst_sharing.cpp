@@ -82,34 +82,34 @@ void TestSharing::cleanup()
 
 void TestSharing::Generate(const QString& text, int resolution, int offset)
 {
-    mWindow->txtInput->setPlainText(text);
-    mWindow->txtResolution->setText(QString::number(resolution));
-    mWindow->txtOffset->setText(QString::number(offset));
+    Ui(mWindow).txtInput->setPlainText(text);
+    Ui(mWindow).txtResolution->setText(QString::number(resolution));
+    Ui(mWindow).txtOffset->setText(QString::number(offset));
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).cmdGenerate->click();
     QCOMPARE(finished.count(), 1);
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
 }
 
 void TestSharing::SetOtherState()
 {
-    mWindow->txtInput->setPlainText(QStringLiteral("keep me"));
-    mWindow->txtResolution->setText(QStringLiteral("4"));
-    mWindow->txtOffset->setText(QStringLiteral("9"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("keep me"));
+    Ui(mWindow).txtResolution->setText(QStringLiteral("4"));
+    Ui(mWindow).txtOffset->setText(QStringLiteral("9"));
 }
 
 void TestSharing::VerifyOtherState()
 {
     QCOMPARE(mWindow->InputText(), QStringLiteral("keep me"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("9"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("9"));
 }
 
 // Ctrl+V in the input box or another control, as the user presses it.
 void TestSharing::PressPaste(QWidget* target)
 {
     if (!target)
-        target = mWindow->txtInput;
+        target = Ui(mWindow).txtInput;
     QVERIFY(target);
     mWindow->activateWindow();
     target->setFocus();
@@ -199,11 +199,11 @@ void TestSharing::copyThenPasteGivesTheSameBack()
     QCOMPARE(finished.count(), 1);
     QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
     QCOMPARE(mWindow->InputText(), text);
-    QCOMPARE(mWindow->txtResolution->text(), QString::number(resolution));
-    QCOMPARE(mWindow->txtOffset->text(), QString::number(offset));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QString::number(resolution));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QString::number(offset));
     QVERIFY(mWindow->Preview()->isVisible());
     QCOMPARE(Pixels(mWindow->Preview()->canvas().Image()), picture);
-    QVERIFY(mWindow->cmdSave->isEnabled());
+    QVERIFY(Ui(mWindow).cmdSave->isEnabled());
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 
@@ -222,12 +222,12 @@ void TestSharing::textOnTheClipboardIsPastedAsText()
     OfferOnClipboard(
         withPicture ? QStringLiteral("image/png") : QString(), png, QStringLiteral("pasted words"));
     SetOtherState();
-    mWindow->txtInput->moveCursor(QTextCursor::End);
+    Ui(mWindow).txtInput->moveCursor(QTextCursor::End);
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
     PressPaste();
     QCOMPARE(finished.count(), 0);
     QCOMPARE(mWindow->InputText(), QStringLiteral("keep mepasted words"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("4"));
     QVERIFY(!mWindow->HasPreview());
 }
 
@@ -260,11 +260,11 @@ void TestSharing::pasteKeysWithAnEmptyClipboard()
     target->setFocus();
     MessageBoxAnswerer unexpected;
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    mWindow->txtInput->moveCursor(QTextCursor::End);
-    QTest::keyClicks(mWindow->txtInput, QStringLiteral("!"));
+    Ui(mWindow).txtInput->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Ui(mWindow).txtInput, QStringLiteral("!"));
     QCOMPARE(mWindow->InputText(), QStringLiteral("keep me!"));
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("9"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("9"));
     QVERIFY(unexpected.texts.isEmpty());
     QVERIFY(!mWindow->HasPreview());
 }
@@ -287,7 +287,7 @@ void TestSharing::inputMenuOffersPastePicture()
     OfferOnClipboard(withPicture ? QStringLiteral("image/png") : QString(),
         PictureFiles::Png(MakePicture("from the menu", 3, 4)), text);
     SetOtherState();
-    QWidget* viewport = mWindow->txtInput->viewport();
+    QWidget* viewport = Ui(mWindow).txtInput->viewport();
     const QPoint at(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &event);
@@ -310,7 +310,7 @@ void TestSharing::inputMenuOffersPastePicture()
         menu->close();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(mWindow->InputText(), QStringLiteral("from the menu"));
-        QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
+        QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3"));
     } else {
         menu->close();
         QTest::qWait(20);
@@ -357,7 +357,7 @@ void TestSharing::pastedPictureFailsAsLoadDoes()
         QStringLiteral("The file \u201c%1\u201d").arg(path), QStringLiteral("The pasted picture"));
     QCOMPARE(answers.texts.last(), expected);
     VerifyOtherState();
-    QVERIFY(!mWindow->cmdSave->isEnabled());
+    QVERIFY(!Ui(mWindow).cmdSave->isEnabled());
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 
@@ -380,8 +380,8 @@ void TestSharing::pastedScreenshotDecodes()
     QCOMPARE(finished.count(), 1);
     QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
     QCOMPARE(mWindow->InputText(), text);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("4"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("21"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("21"));
     QVERIFY(mWindow->Preview()->isVisible());
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
@@ -423,7 +423,7 @@ void TestSharing::saveWritesTheFormatOfTheName()
         d->selectNameFilter(d->nameFilters().at(filter - 1));
         TypeAndAccept(d, folder.filePath(typed));
     });
-    mWindow->cmdSave->click();
+    Ui(mWindow).cmdSave->click();
     QVERIFY(initialFilter.startsWith(QStringLiteral("Tintscribe Bitmap Pictures")));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { written });
     QFile file(folder.filePath(written));
@@ -453,7 +453,7 @@ void TestSharing::folderRememberedAcrossRestart()
     if (!save)
         QVERIFY(mWindow->Preview()->canvas().SaveImage(path) == tintscribe::Error::None);
     WhenShown<QFileDialog>([&path](QFileDialog* d) { TypeAndAccept(d, path); });
-    (save ? mWindow->cmdSave : mWindow->cmdLoad)->click();
+    (save ? Ui(mWindow).cmdSave : Ui(mWindow).cmdLoad)->click();
     QVERIFY(QFile::exists(path));
 
     delete mWindow;
@@ -462,8 +462,8 @@ void TestSharing::folderRememberedAcrossRestart()
     QVERIFY(QFile::exists(mSettings->Path() + QStringLiteral("/Tintscribe/Tintscribe.conf")));
     Generate(QStringLiteral("again"), 1, 0);
     const QString current = QDir::current().absolutePath();
-    QCOMPARE(DialogFolder(save ? mWindow->cmdSave : mWindow->cmdLoad), QDir(folder).absolutePath());
-    QCOMPARE(DialogFolder(save ? mWindow->cmdLoad : mWindow->cmdSave), current);
+    QCOMPARE(DialogFolder(save ? Ui(mWindow).cmdSave : Ui(mWindow).cmdLoad), QDir(folder).absolutePath());
+    QCOMPARE(DialogFolder(save ? Ui(mWindow).cmdLoad : Ui(mWindow).cmdSave), current);
 }
 
 void TestSharing::goneFolderFallsBackToCurrentFolder()
@@ -473,10 +473,10 @@ void TestSharing::goneFolderFallsBackToCurrentFolder()
     Generate(QStringLiteral("gone"), 1, 0);
     const QString path = folder + QStringLiteral("/picture.bmp");
     WhenShown<QFileDialog>([&path](QFileDialog* d) { TypeAndAccept(d, path); });
-    mWindow->cmdSave->click();
-    QCOMPARE(DialogFolder(mWindow->cmdSave), QDir(folder).absolutePath());
+    Ui(mWindow).cmdSave->click();
+    QCOMPARE(DialogFolder(Ui(mWindow).cmdSave), QDir(folder).absolutePath());
     QVERIFY(QDir(folder).removeRecursively());
-    QCOMPARE(DialogFolder(mWindow->cmdSave), QDir::current().absolutePath());
+    QCOMPARE(DialogFolder(Ui(mWindow).cmdSave), QDir::current().absolutePath());
 }
 
 QTEST_MAIN(TestSharing)

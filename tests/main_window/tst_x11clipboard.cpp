@@ -106,10 +106,10 @@ void TestX11Clipboard::copiedPictureReadByAnotherProgram_data()
 void TestX11Clipboard::copiedPictureReadByAnotherProgram()
 {
     QFETCH(QString, flavour);
-    mWindow->txtInput->setPlainText(kText);
-    mWindow->txtResolution->setText(QStringLiteral("2"));
-    mWindow->txtOffset->setText(QStringLiteral("11"));
-    mWindow->cmdGenerate->click();
+    Ui(mWindow).txtInput->setPlainText(kText);
+    Ui(mWindow).txtResolution->setText(QStringLiteral("2"));
+    Ui(mWindow).txtOffset->setText(QStringLiteral("11"));
+    Ui(mWindow).cmdGenerate->click();
     frmPreview* preview = mWindow->Preview();
     QVERIFY(preview->isVisible());
     const QImage picture = preview->canvas().Image().convertToFormat(QImage::Format_RGB32);
@@ -164,18 +164,18 @@ void TestX11Clipboard::pictureOfAnotherProgramPasted()
                                  QStringLiteral("image/png")),
         20000);
 
-    mWindow->txtInput->setPlainText(QStringLiteral("keep me"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("keep me"));
     mWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mWindow));
-    mWindow->txtInput->setFocus();
+    Ui(mWindow).txtInput->setFocus();
     MessageBoxAnswerer unexpected;
     QSignalSpy finished(mWindow, &frmMain::RunFinished);
-    QTest::keyClick(mWindow->txtInput, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(finished.count(), 1);
     QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
     QCOMPARE(mWindow->InputText(), kText);
-    QCOMPARE(mWindow->txtResolution->text(), QStringLiteral("3"));
-    QCOMPARE(mWindow->txtOffset->text(), QStringLiteral("200"));
+    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3"));
+    QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("200"));
 }
 
 namespace {
@@ -241,11 +241,11 @@ void TestX11Clipboard::pasteKeysWithAnEmptyClipboard()
     QGuiApplication::clipboard()->clear();
     QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()
         && QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
-    mWindow->txtInput->setPlainText(QStringLiteral("typed"));
-    mWindow->txtInput->moveCursor(QTextCursor::End);
-    mWindow->txtInput->setFocus();
-    QTest::keyClick(mWindow->txtInput, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClicks(mWindow->txtInput, QStringLiteral("!"));
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("typed"));
+    Ui(mWindow).txtInput->moveCursor(QTextCursor::End);
+    Ui(mWindow).txtInput->setFocus();
+    QTest::keyClick(Ui(mWindow).txtInput, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(Ui(mWindow).txtInput, QStringLiteral("!"));
     QCOMPARE(mWindow->InputText(), QStringLiteral("typed!"));
     QVERIFY(!mWindow->HasPreview());
 }

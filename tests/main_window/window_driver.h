@@ -5,6 +5,7 @@
 // and making block pictures to load.
 
 #include "main_window/frmmain.h"
+#include "main_window/main_controls.h"
 #include "fixtures/picture_files.h"
 
 #include <QApplication>
@@ -91,10 +92,10 @@ inline void VerifyIdle(const frmMain& w, const QString& caption)
 {
     QVERIFY(!w.IsBusy());
     QVERIFY(!w.isMinimized());
-    QVERIFY(w.cmdGenerate->isVisible());
-    QVERIFY(w.cmdLoad->isVisible());
-    QVERIFY(w.cmdSave->isVisible());
-    QVERIFY(!w.cmdStop->isVisible());
+    QVERIFY(Ui(w).cmdGenerate->isVisible());
+    QVERIFY(Ui(w).cmdLoad->isVisible());
+    QVERIFY(Ui(w).cmdSave->isVisible());
+    QVERIFY(!Ui(w).cmdStop->isVisible());
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 }

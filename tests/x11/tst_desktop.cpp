@@ -10,6 +10,7 @@
 #include "main_window/frmmain.h"
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
+#include "main_window/windowplacement.h"
 #include "display/twips.h"
 
 #include <QGuiApplication>
@@ -48,6 +49,15 @@ private:
     // A new main window, loaded (decoding the picture `commandLine` names, if any) and shown;
     // false when it is not exposed. `framePerBlock`: events run between any two blocks.
     bool OpenWindow(const QString& commandLine = {}, bool framePerBlock = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The time the window's minimize rule reads: it moves only when a test moves it.
+    std::chrono::steady_clock::time_point mNow;
+    // The main window was minimized (by the window manager) since the test last looked.
+    bool mSawMinimized = false;
 
     std::unique_ptr<frmMain> mWindow;
     QTemporaryDir mDir;
@@ -90,18 +100,32 @@ bool TestDesktop::OpenWindow(const QString& commandLine, bool framePerBlock)
     mWindow = std::make_unique<frmMain>();
     if (framePerBlock)
         mWindow->SetFramePeriod(std::chrono::nanoseconds(0));
+    mWindow->SetTimeSource([this] { return mNow; });
+    mSawMinimized = false;
+    mWindow->installEventFilter(this);
     mWindow->Form_Load(commandLine);
     mWindow->show();
     return QTest::qWaitForWindowExposed(mWindow.get());
 }
 
+bool TestDesktop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mWindow.get() && event->type() == QEvent::WindowStateChange
+        && mWindow->isMinimized())
+        mSawMinimized = true;
+    return QObject::eventFilter(watched, event);
+}
+
 void TestDesktop::VerifyInFront(frmMain& w)
 {
-    // Long enough for a window manager that carries out a minimize late (late_wm: 300 ms).
-    QTest::qWait(800);
-    QVERIFY(!w.isMinimized());
+    // A minimize the run asked for is carried out by the window manager, during the run or
+    // after it (late_wm: 300 ms late); the window is back once it has been.
+    const auto* placement = w.findChild<WindowPlacement*>();
+    if (HasWindowManager() && placement && placement->MinimizeAsked())
+        QTRY_VERIFY_WITH_TIMEOUT(mSawMinimized, 10000);
+    QTRY_VERIFY(!w.isMinimized());
     QVERIFY(w.isVisible());
-    QVERIFY(w.windowHandle()->isExposed());
+    QTRY_VERIFY(w.windowHandle()->isExposed());
     QVERIFY(w.Preview()->isVisible());
     // Wayland gives the focus as the compositor sees fit, and places windows itself.
     if (!IsX11())
@@ -148,13 +172,20 @@ void TestDesktop::runsEndShownNormallyInFront()
     QVERIFY(!path.isEmpty());
     for (int i = 0; i < 4; ++i) {
         MessageBoxAnswerer unexpected;
+        // The run asks for the minimize at once, and ends soon after: the window manager may
+        // carry it out after the restore asked at the end.
+        mSawMinimized = false;
+        unexpected.onPoll = [this] {
+            if (mWindow && mWindow->IsBusy())
+                mNow += WindowPlacement::kMinimizeAfter;
+        };
         if (run == QLatin1String("start-up") || !mWindow) {
             QVERIFY(OpenWindow(run == QLatin1String("start-up") ? path : QString()));
         }
         frmMain& w = *mWindow;
         if (run == QLatin1String("generate")) {
-            w.txtInput->setPlainText(QStringLiteral("abc %1").arg(i));
-            w.cmdGenerate->click();
+            Ui(w).txtInput->setPlainText(QStringLiteral("abc %1").arg(i));
+            Ui(w).cmdGenerate->click();
         } else if (run == QLatin1String("decode")) {
             w.DecodePicture(path);
         }
@@ -182,7 +213,7 @@ void TestDesktop::minimizedDuringTheRun()
             return;
         if (!lasted) {
             lasted = true;
-            QTest::qSleep(400); // the run has lasted long enough to be minimized
+            mNow += WindowPlacement::kMinimizeAfter; // the run has lasted long enough
             return;
         }
         // Held in the first pass until the window manager has carried the minimize out.
@@ -194,8 +225,8 @@ void TestDesktop::minimizedDuringTheRun()
             QTest::qWait(50);
         } while (!deadline.hasExpired());
     };
-    w.txtInput->setPlainText(QString(3000, QLatin1Char('m')));
-    w.cmdGenerate->click();
+    Ui(w).txtInput->setPlainText(QString(3000, QLatin1Char('m')));
+    Ui(w).cmdGenerate->click();
     QCOMPARE(during, QStringLiteral("Iconic"));
     VerifyInFront(w);
 }
@@ -216,8 +247,8 @@ void TestDesktop::keptShownOnWayland()
         if (w.isMinimized())
             ++minimized;
     };
-    w.txtInput->setPlainText(QString(300, QLatin1Char('w')));
-    w.cmdGenerate->click();
+    Ui(w).txtInput->setPlainText(QString(300, QLatin1Char('w')));
+    Ui(w).cmdGenerate->click();
     QVERIFY(busyPasses > 10);
     QCOMPARE(minimized, 0);
     VerifyInFront(w);
@@ -229,24 +260,24 @@ void TestDesktop::saveAndLoad()
     QVERIFY(OpenWindow());
     frmMain& w = *mWindow;
     const QString text = QStringLiteral("Saved and loaded on a real desktop: \u00e9\u6f22\n2nd");
-    w.txtInput->setPlainText(text);
-    w.txtResolution->setText(QStringLiteral("4"));
-    w.cmdGenerate->click();
-    QVERIFY(w.cmdSave->isEnabled());
+    Ui(w).txtInput->setPlainText(text);
+    Ui(w).txtResolution->setText(QStringLiteral("4"));
+    Ui(w).cmdGenerate->click();
+    QVERIFY(Ui(w).cmdSave->isEnabled());
 
     const QString path = mDir.filePath(QStringLiteral("desktop.bmp"));
     DialogDriver::WhenShown<QFileDialog>(
         [path](QFileDialog* d) { DialogDriver::TypeAndAccept(d, path); });
-    w.cmdSave->click();
+    Ui(w).cmdSave->click();
     QVERIFY(QFile::exists(path));
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), MakePicture(text.toUtf8(), 4, 0));
 
-    w.txtInput->setPlainText(QStringLiteral("something else"));
+    Ui(w).txtInput->setPlainText(QStringLiteral("something else"));
     DialogDriver::WhenShown<QFileDialog>(
         [path](QFileDialog* d) { DialogDriver::TypeAndAccept(d, path); });
-    w.cmdLoad->click();
+    Ui(w).cmdLoad->click();
     QCOMPARE(w.InputText(), text);
-    QCOMPARE(w.txtResolution->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(w).txtResolution->text(), QStringLiteral("4"));
     VerifyInFront(w);
 }
 
@@ -256,8 +287,10 @@ void TestDesktop::mainWindowWithinTheScreen()
 {
     QVERIFY(OpenWindow());
     frmMain& w = *mWindow;
-    QTest::qWait(300); // framed and placed
     const QRect area = w.screen()->availableGeometry();
+    // Framed and placed by the window manager.
+    if (HasWindowManager())
+        QTRY_VERIFY(area.contains(w.frameGeometry()) && w.frameGeometry() != w.geometry());
     const QRect frame = w.frameGeometry();
     const QString where = QStringLiteral("window %1,%2 %3x%4 in %5x%6")
                               .arg(frame.x())
@@ -266,11 +299,11 @@ void TestDesktop::mainWindowWithinTheScreen()
                               .arg(frame.height())
                               .arg(area.width())
                               .arg(area.height());
-    const QRect load(w.cmdLoad->mapToGlobal(QPoint(0, 0)), w.cmdLoad->size());
+    const QRect load(Ui(w).cmdLoad->mapToGlobal(QPoint(0, 0)), Ui(w).cmdLoad->size());
     QVERIFY2(area.contains(load), qPrintable(where));
     if (HasWindowManager())
         QVERIFY2(area.contains(frame), qPrintable(where));
-    QVERIFY(w.txtInput->height() >= 3 * w.txtInput->fontMetrics().lineSpacing());
+    QVERIFY(Ui(w).txtInput->height() >= 3 * Ui(w).txtInput->fontMetrics().lineSpacing());
 }
 
 void TestDesktop::previewWithinTheScreen_data()
@@ -294,15 +327,19 @@ void TestDesktop::previewWithinTheScreen()
     frmMain& w = *mWindow;
     const QRect area = w.screen()->availableGeometry();
     if (atTheRightEdge) {
-        w.move(area.right() - w.frameGeometry().width() + 1, area.top() + 40);
-        QTest::qWait(300);
+        const QPoint edge(area.right() - w.frameGeometry().width() + 1, area.top() + 40);
+        w.move(edge);
+        QTRY_COMPARE(w.frameGeometry().topLeft(), edge);
     }
     MessageBoxAnswerer unexpected;
-    w.txtInput->setPlainText(text);
-    w.txtResolution->setText(QString::number(resolution));
-    w.cmdGenerate->click();
+    Ui(w).txtInput->setPlainText(text);
+    Ui(w).txtResolution->setText(QString::number(resolution));
+    Ui(w).cmdGenerate->click();
     QVERIFY(w.Preview()->isVisible());
-    QTest::qWait(800); // framed and placed
+    // Framed and placed.
+    QTRY_VERIFY(area.contains(w.Preview()->frameGeometry())
+        && (!HasWindowManager() || !atTheRightEdge
+            || w.Preview()->frameGeometry().right() < w.frameGeometry().left()));
     const QRect preview = w.Preview()->frameGeometry();
     QVERIFY2(area.contains(preview),
         qPrintable(QStringLiteral("preview %1,%2 %3x%4 in %5x%6")
