@@ -5,8 +5,11 @@
 // recipient, in its ASCII armour. Any age tool (`age -d`) reads what protect() writes, and
 // unprotect() reads what `age -p -a` writes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +39,7 @@ enum class Failure {
     HeaderMac, // the passphrase opens the file, but its header was altered
     Payload, // the text itself is cut short, altered or followed by other bytes
     OutOfMemory, // scrypt could not have its memory
+    Stopped, // the receiver of the text stopped the reading
 };
 
 struct Outcome {
@@ -62,6 +66,46 @@ std::string protect(std::string_view text, std::string_view passphrase, int logN
 // The text of an armoured age file; on failure, `text` is left empty and the outcome says why.
 Outcome unprotect(std::string_view armour, std::string_view passphrase, std::string &text,
                   int maxLogN = kMaxLogN);
+
+// Receives a protected text part by part, each part as soon as it is authenticated; returns
+// false to stop the reading (its own output failed, say).
+using TextSink = std::function<bool(std::string_view part)>;
+
+// Removes the passphrase from an armour read piece by piece, in three steps, so that a wrong
+// passphrase or a broken header costs only the header, and neither the armour nor the text is
+// ever held whole:
+//   1. readHeader() with the armour's text from its start, until headerRead() (finishHeader()
+//      when the text ends first): the header is read and its passphrase stanza checked;
+//   2. checkPassphrase(): scrypt at the header's work factor, the file key, the header's MAC;
+//   3. readText() with the whole armour again from its start, then finishText(): the text goes
+//      to the sink one authenticated part (64 KiB) at a time. The header read again must be
+//      the one checked.
+// Each step returns false (or a failed outcome) on failure, and outcome() says why; keys are
+// wiped when the object goes.
+class Unprotector {
+public:
+    explicit Unprotector(int maxLogN = kMaxLogN);
+    ~Unprotector();
+    Unprotector(const Unprotector &) = delete;
+    Unprotector &operator=(const Unprotector &) = delete;
+
+    bool readHeader(std::string_view piece);
+    bool finishHeader();
+    bool headerRead() const;
+    // The work factor (log2 of scrypt's N) that checkPassphrase() computes.
+    int logN() const;
+
+    Outcome checkPassphrase(std::string_view passphrase);
+
+    bool readText(std::string_view piece, const TextSink &sink);
+    Outcome finishText(const TextSink &sink);
+
+    const Outcome &outcome() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
 
 // The parts, for the tests and the fuzz target.
 

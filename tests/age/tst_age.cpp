@@ -90,6 +90,10 @@ private slots:
     void hostile_data();
     void hostile();
     void wrongPassphraseLeavesNothing();
+    void readInPieces_data();
+    void readInPieces();
+    void headerAloneChecksThePassphrase();
+    void secondReadingOfAnotherArmour();
     void looksProtected_data();
     void looksProtected();
 };
@@ -269,6 +273,13 @@ void TestAge::hostile_data()
     row("payload cut inside its nonce", armoured(noPayload), Failure::Payload, "cut short");
     std::vector<std::uint8_t> onlyNonce(inner.begin(), inner.begin() + static_cast<long>(headerSize) + 16);
     row("payload of its nonce alone", armoured(onlyNonce), Failure::Payload, "cut short");
+    // A text of two parts cut where its first part ends: the stream stops where more should
+    // follow.
+    const std::vector<std::uint8_t> twoParts = Inner(Protected(std::string(64 * 1024 + 10, 'p')));
+    const std::size_t twoPartsHeader = HeaderSize(twoParts);
+    std::vector<std::uint8_t> atPartEnd(twoParts.begin(),
+        twoParts.begin() + static_cast<long>(twoPartsHeader + 16 + 64 * 1024 + 16));
+    row("payload cut at a part's end", armoured(atPartEnd), Failure::Payload, "cut short");
     std::vector<std::uint8_t> trailing = inner;
     trailing.push_back('!');
     row("trailing bytes", armoured(trailing), Failure::Payload, "follow");
@@ -306,6 +317,86 @@ void TestAge::wrongPassphraseLeavesNothing()
     const age::Outcome outcome = age::unprotect(armour, "not the passphrase", text);
     QCOMPARE(outcome.failure, Failure::WrongPassphrase);
     QCOMPARE(outcome.message, std::string("The passphrase is wrong."));
+    QVERIFY(text.empty());
+}
+
+void TestAge::readInPieces_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::newRow("a byte at a time") << 1;
+    QTest::newRow("three bytes") << 3;
+    QTest::newRow("a line without its line feed") << 64;
+    QTest::newRow("a line and its line feed") << 65;
+    QTest::newRow("4 KiB") << 4096;
+}
+
+// The armour given in any pieces gives the text back, part by part as each is opened; the
+// header is read from the armour's first lines alone.
+void TestAge::readInPieces()
+{
+    QFETCH(int, piece);
+    std::string text(3 * 64 * 1024 - 5, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    const std::string armour = Protected(text);
+    const auto size = static_cast<std::size_t>(piece);
+
+    age::Unprotector unprotector(kTestLogN);
+    std::size_t at = 0;
+    for (; !unprotector.headerRead() && at < armour.size(); at += size)
+        QVERIFY2(unprotector.readHeader(std::string_view(armour).substr(at, size)),
+            unprotector.outcome().message.c_str());
+    QVERIFY(unprotector.headerRead());
+    QVERIFY2(at <= 6 * 65 + 4096, qPrintable(QString::number(at)));
+    QCOMPARE(unprotector.logN(), kTestLogN);
+    QVERIFY(unprotector.checkPassphrase(kPassphrase));
+
+    std::string back;
+    int parts = 0;
+    const age::TextSink sink = [&](std::string_view part) {
+        back.append(part);
+        ++parts;
+        return true;
+    };
+    for (at = 0; at < armour.size(); at += size)
+        QVERIFY2(unprotector.readText(std::string_view(armour).substr(at, size), sink),
+            unprotector.outcome().message.c_str());
+    QCOMPARE(unprotector.finishText(sink).message, std::string());
+    QCOMPARE(parts, 3);
+    QVERIFY(back == text);
+}
+
+// A wrong passphrase is known from the header: the payload is never needed for it.
+void TestAge::headerAloneChecksThePassphrase()
+{
+    const std::string armour = Protected(std::string(200 * 1024, 'h'));
+    const std::size_t headerLines = 6 * 65;
+    for (const std::string& passphrase : { kPassphrase, std::string("not the passphrase") }) {
+        age::Unprotector unprotector(kTestLogN);
+        QVERIFY(unprotector.readHeader(std::string_view(armour).substr(0, headerLines)));
+        QVERIFY(unprotector.headerRead());
+        const age::Outcome outcome = unprotector.checkPassphrase(passphrase);
+        QCOMPARE(outcome.failure,
+            passphrase == kPassphrase ? Failure::None : Failure::WrongPassphrase);
+    }
+}
+
+// The second reading must be of the armour whose header was checked.
+void TestAge::secondReadingOfAnotherArmour()
+{
+    const std::string first = Protected("first"), second = Protected("second");
+    age::Unprotector unprotector(kTestLogN);
+    QVERIFY(unprotector.readHeader(first));
+    QVERIFY(unprotector.checkPassphrase(kPassphrase));
+    std::string text;
+    const age::TextSink sink = [&text](std::string_view part) {
+        text.append(part);
+        return true;
+    };
+    const bool read = unprotector.readText(second, sink);
+    const age::Outcome outcome = read ? unprotector.finishText(sink) : unprotector.outcome();
+    QCOMPARE(outcome.failure, Failure::Header);
+    QVERIFY2(outcome.message.find("differs") != std::string::npos, outcome.message.c_str());
     QVERIFY(text.empty());
 }
 
