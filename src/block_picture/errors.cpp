@@ -55,6 +55,14 @@ std::string_view ErrorMessage(Error error)
     case Error::TooLargeToPrint:
         return "is too large for the page: printed crisp, each pixel takes at least one printer "
                "dot";
+    case Error::OutOfMemory:
+        return "needs more memory than there is";
+    case Error::NotProtected:
+        return "holds a text that is not protected with a passphrase";
+    case Error::ProtectedTextTooLong:
+        return "holds a text too long to be protected with a passphrase";
+    case Error::CannotUnprotect:
+        return "holds a protected text that cannot be opened";
     }
     return "failed";
 }

@@ -32,6 +32,10 @@ enum class Error {
     ShownAtScale, // a picture of 1-pixel blocks enlarged with smoothing: every pixel a blend
     CannotPrint, // the printer (or the PDF file printed to) did not take the page
     TooLargeToPrint, // the page is too small for one printer dot a pixel
+    OutOfMemory, // the memory the work needs cannot be had
+    NotProtected, // a passphrase was given for a text that is not protected with one
+    ProtectedTextTooLong, // a text longer than any armour that is read
+    CannotUnprotect, // the passphrase protection refuses the text: the detail says why
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".

@@ -14,6 +14,7 @@
 #include "cli/passphrase.h"
 #include "block_picture/picture_reading.h"
 #include "cli/progress.h"
+#include "display/picture_file.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -34,12 +35,15 @@ constexpr std::int64_t kStepPixels = std::int64_t { 1 } << 16;
 // Decoded bytes are written out in pieces of this size.
 constexpr std::size_t kWriteChunk = std::size_t { 1 } << 20;
 
+// What went wrong, from the core's one table of sentences.
 QString Phrase(Error error)
 {
     return QString::fromUtf8(ErrorMessage(error));
 }
 
-ExitCode FailWith(const QString& name, Error error, const QString& detail = {})
+// The one way a command fails on a file: "<name> <phrase>[: <detail>]" on standard error, and
+// the failure's exit status.
+ExitCode Fail(const QString& name, Error error, const QString& detail = {})
 {
     QString line = name + QLatin1Char(' ') + Phrase(error);
     if (!detail.isEmpty())
@@ -48,11 +52,9 @@ ExitCode FailWith(const QString& name, Error error, const QString& detail = {})
 }
 
 // A byte 255 would come back as 0: the text is refused, saying where the first one is.
-ExitCode FailByte255(const QString& name, std::int64_t at)
+ExitCode FailOnByte255(const QString& name, std::int64_t at)
 {
-    return Console::Fail(QStringLiteral("%1 %2 (at byte offset %3)")
-                             .arg(name, Phrase(Error::ByteTwoFiftyFive))
-                             .arg(at));
+    return Fail(name, Error::ByteTwoFiftyFive, QStringLiteral("at byte offset %1").arg(at));
 }
 
 std::int64_t StepBlocks(int resolution)
@@ -141,20 +143,26 @@ std::optional<int> Setting(const QString& text, int minimum, int maximum)
 // --passphrase-file FILE and --ask-passphrase, for encode and decode.
 struct PassphraseOptions {
     QCommandLineOption file { QStringLiteral("passphrase-file"),
-        QStringLiteral("Takes the passphrase from the first line of FILE."), QStringLiteral("FILE") };
+        QStringLiteral("Takes the passphrase from the first line of FILE (\"-\": standard input)."),
+        QStringLiteral("FILE") };
     QCommandLineOption ask { QStringLiteral("ask-passphrase"),
         QStringLiteral("Asks for the passphrase at the terminal, without echo.") };
 
     // Nullopt to go on (with `wanted` telling whether a passphrase was asked for and `passphrase`
-    // holding it), or the exit status to stop with.
+    // holding it), or the exit status to stop with. `input` is the path the command reads (the
+    // text or the picture), which standard input cannot give as well as the passphrase.
     std::optional<ExitCode> Get(const QCommandLineParser& parser, bool twice,
-        Passphrase& passphrase, bool& wanted) const
+        Passphrase& passphrase, bool& wanted, const QString& input, const char* what) const
     {
         const bool fromFile = parser.isSet(file), fromTerminal = parser.isSet(ask);
         wanted = fromFile || fromTerminal;
         if (fromFile && fromTerminal)
             return Console::UsageError(
                 QStringLiteral("--passphrase-file and --ask-passphrase exclude each other"));
+        if (fromFile && parser.value(file) == QLatin1String("-") && input == QLatin1String("-"))
+            return Console::UsageError(
+                QStringLiteral("standard input cannot give both the passphrase and the %1")
+                    .arg(QLatin1String(what)));
         QString error;
         if (fromFile && !passphrase.ReadFile(parser.value(file), &error))
             return Console::Fail(error);
@@ -175,7 +183,7 @@ std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedP
     InputFile input;
     QString detail;
     if (!input.Open(path, &detail))
-        return FailWith(name, Error::CannotRead, detail);
+        return Fail(name, Error::CannotRead, detail);
     canvas.Clear();
     Error error = Error::None;
     {
@@ -183,13 +191,13 @@ std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedP
         error = canvas.SetPictureFromInput(input, &detail);
     }
     if (error != Error::None)
-        return FailWith(name, error, detail);
+        return Fail(name, error, detail);
     FoundReading found = FindReading(canvas);
     if (found.error != Error::None)
-        return FailWith(name, found.error);
+        return Fail(name, found.error);
     loaded.reading = std::move(found.reading);
     if (loaded.reading.count == 0)
-        return FailWith(name, Error::NoText);
+        return Fail(name, Error::NoText);
     return std::nullopt;
 }
 
@@ -255,17 +263,18 @@ ExitCode RunEncode(const QStringList& arguments)
     case Error::None:
         break;
     case Error::ByteTwoFiftyFive:
-        return FailByte255(name, at);
+        return FailOnByte255(name, at);
     default:
-        return FailWith(name, error, detail);
+        return Fail(name, error, detail);
     }
     std::span<const std::uint8_t> bytes = input.Bytes();
     if (bytes.empty())
-        return FailWith(name, Error::EmptyText);
+        return Fail(name, Error::EmptyText);
     // With a passphrase the picture holds the text's armour, which any age tool reads.
     Passphrase passphrase;
     bool protect = false;
-    if (const auto stop = passphraseOptions.Get(parser, true, passphrase, protect))
+    if (const auto stop
+        = passphraseOptions.Get(parser, true, passphrase, protect, inputPath, "text"))
         return *stop;
     std::string armour;
     if (protect) {
@@ -273,14 +282,14 @@ ExitCode RunEncode(const QStringList& arguments)
             armour = age::protect(
                 { reinterpret_cast<const char*>(bytes.data()), bytes.size() }, passphrase.Text());
         } catch (const std::bad_alloc&) {
-            return Console::Fail(QStringLiteral("not enough memory to protect %1").arg(name));
+            return Fail(name, Error::OutOfMemory, QStringLiteral("to protect it"));
         }
         bytes = { reinterpret_cast<const std::uint8_t*>(armour.data()), armour.size() };
     }
     const auto length = static_cast<std::int64_t>(bytes.size());
     const std::int64_t side = BlockEncoder::PictureSidePixels(length, *resolution);
     if (side > kMaxPictureSide)
-        return FailWith(name, Error::TextTooLong,
+        return Fail(name, Error::TextTooLong,
             QStringLiteral("%1 x %1 pixels at resolution %2").arg(side).arg(*resolution));
 
     Progress progress;
@@ -288,8 +297,8 @@ ExitCode RunEncode(const QStringList& arguments)
     canvas.Clear();
     canvas.SetOuterSize(side * kTwipsPerPixel, side * kTwipsPerPixel);
     if (canvas.Image().width() != side || canvas.Image().height() != side)
-        return Console::Fail(
-            QStringLiteral("not enough memory for a picture of %1 x %1 pixels").arg(side));
+        return Fail(name, Error::OutOfMemory,
+            QStringLiteral("for a picture of %1 x %1 pixels").arg(side));
 
     progress.SetPhase(QStringLiteral("encoding %1").arg(name), length);
     BlockEncoder encoder(canvas, bytes, *resolution, *offset);
@@ -301,7 +310,7 @@ ExitCode RunEncode(const QStringList& arguments)
         const std::int64_t to = std::min(length, from + 3 * step);
         if (const void* found
             = std::memchr(bytes.data() + from, 0xff, static_cast<std::size_t>(to - from)))
-            return FailByte255(name, static_cast<const std::uint8_t*>(found) - bytes.data());
+            return FailOnByte255(name, static_cast<const std::uint8_t*>(found) - bytes.data());
         encoder.PaintDataBlocks(step);
         if (!protect)
             input.Release(encoder.Position() - 1);
@@ -319,58 +328,166 @@ ExitCode RunEncode(const QStringList& arguments)
         saved = canvas.SaveImage(output, &detail, format.constData(), OutputFile::FifoReader::Wait);
     }
     if (saved != Error::None)
-        return FailWith(outputName, saved, detail);
+        return Fail(outputName, saved, detail);
     return ExitCode::Success;
 }
 
 namespace {
 
-// decode with a passphrase: the armour is read whole (it is never longer than
-// age::kMaxArmourBytes), the protection removed, and only then is the output written.
+// A picture read twice: a regular file from its path each time, a stream (standard input, a
+// FIFO) from its file's bytes, kept in memory in between.
+class TwiceReadPicture {
+public:
+    explicit TwiceReadPicture(const QString& path)
+        : mPath(path)
+        , mName(InputName(path))
+    {
+    }
+
+    std::optional<ExitCode> Load(Canvas& canvas, LoadedPicture& loaded)
+    {
+        QString detail;
+        Error error = Error::None;
+        if (!mKept) {
+            InputFile input;
+            if (!input.Open(mPath, &detail))
+                return Fail(mName, Error::CannotRead, detail);
+            if (input.IsStream()) {
+                mKept = std::make_unique<StreamBytes>(PictureFile::kMaxStreamBytes + 1);
+                error = PictureFile::ReadStream(input, *mKept, &detail);
+                if (error != Error::None)
+                    return Fail(mName, error, detail);
+            } else {
+                const Console::QuietLibraries quiet;
+                error = canvas.SetPictureFromInput(input, &detail);
+            }
+        }
+        if (mKept) {
+            const Console::QuietLibraries quiet;
+            error = canvas.SetPictureFromData(mKept->View(), &detail);
+        }
+        return Reading(canvas, error, detail, loaded);
+    }
+
+    // The second time, a regular file is read from its path again.
+    std::optional<ExitCode> LoadAgain(Canvas& canvas, LoadedPicture& loaded)
+    {
+        if (mKept)
+            return Load(canvas, loaded);
+        QString detail;
+        Error error = Error::None;
+        {
+            const Console::QuietLibraries quiet;
+            error = canvas.SetPictureFromFile(mPath, &detail);
+        }
+        return Reading(canvas, error, detail, loaded);
+    }
+
+private:
+    std::optional<ExitCode> Reading(
+        Canvas& canvas, Error error, const QString& detail, LoadedPicture& loaded)
+    {
+        if (error != Error::None)
+            return Fail(mName, error, detail);
+        FoundReading found = FindReading(canvas);
+        if (found.error != Error::None)
+            return Fail(mName, found.error);
+        loaded.reading = std::move(found.reading);
+        if (loaded.reading.count == 0)
+            return Fail(mName, Error::NoText);
+        return std::nullopt;
+    }
+
+    QString mPath;
+    QString mName;
+    std::unique_ptr<StreamBytes> mKept;
+};
+
+// decode with a passphrase. The picture is read as far as the age header, and let go before
+// scrypt runs, so that the two are never held together: a wrong passphrase costs the header
+// and scrypt. Then the picture is read again and its text decoded, dearmoured and opened part by
+// part as the walk goes, each part written out once it is authenticated. A file is put in
+// place only once the whole text has been; standard output may have had the parts before a
+// failure, each of them authentic.
 ExitCode DecodeProtected(const QCommandLineParser& parser, const PassphraseOptions& options,
     const QString& path, const QString& output)
 {
     Passphrase passphrase;
     bool wanted = false;
-    if (const auto stop = options.Get(parser, false, passphrase, wanted))
+    if (const auto stop = options.Get(parser, false, passphrase, wanted, path, "picture"))
         return *stop;
     Progress progress;
     const QString name = InputName(path);
     progress.SetPhase(QStringLiteral("reading %1").arg(name));
-    Canvas canvas;
-    LoadedPicture picture;
-    if (const auto stop = LoadPicture(path, canvas, picture))
-        return *stop;
-    const PictureReading& reading = picture.reading;
-    if (static_cast<std::uint64_t>(reading.count) > age::kMaxArmourBytes)
-        return Console::Fail(
-            QStringLiteral("%1 holds a text too long to be protected with a passphrase").arg(name));
-    progress.SetPhase(QStringLiteral("decoding %1").arg(name), reading.count);
-    BlockDecoder decoder(canvas, reading);
-    decoder.Reserve(reading.count);
-    const std::int64_t step = StepBlocks(reading.grid);
-    while (decoder.DecodeBlocks(step))
-        progress.SetDone(static_cast<std::int64_t>(decoder.Text().size()));
-    const std::string& armour = decoder.Text();
-    if (!age::looksProtected(armour))
-        return Console::Fail(
-            QStringLiteral("%1 holds a text that is not protected with a passphrase").arg(name));
-    progress.SetPhase(QStringLiteral("removing the passphrase from %1").arg(name));
-    std::string text;
-    const age::Outcome outcome = age::unprotect(armour, passphrase.Text(), text);
-    if (!outcome)
-        return Console::Fail(name + QStringLiteral(": ")
-            + QString::fromStdString(outcome.message));
+    TwiceReadPicture picture(path);
+    age::Unprotector unprotector;
+    {
+        auto canvas = std::make_unique<Canvas>();
+        LoadedPicture loaded;
+        if (const auto stop = picture.Load(*canvas, loaded))
+            return *stop;
+        if (static_cast<std::uint64_t>(loaded.reading.count) > age::kMaxArmourBytes)
+            return Fail(name, Error::ProtectedTextTooLong);
+        BlockDecoder decoder(*canvas, loaded.reading);
+        std::string start; // the text's first bytes, which tell whether it is an armour
+        bool more = true;
+        while (more && !unprotector.headerRead() && unprotector.outcome()) {
+            more = decoder.DecodeBlocks(64);
+            if (start.size() < 256)
+                start.append(decoder.Text(), 0, 256 - start.size());
+            unprotector.readHeader(decoder.Text());
+            decoder.ClearText();
+        }
+        if (!more)
+            unprotector.finishHeader();
+        if (!age::looksProtected(start))
+            return Fail(name, Error::NotProtected);
+    }
+    if (const age::Outcome& outcome = unprotector.outcome(); !outcome)
+        return Fail(name, Error::CannotUnprotect, QString::fromStdString(outcome.message));
 
+    progress.SetPhase(QStringLiteral("checking the passphrase for %1").arg(name));
+    if (const age::Outcome checked = unprotector.checkPassphrase(passphrase.Text()); !checked)
+        return Fail(name, Error::CannotUnprotect, QString::fromStdString(checked.message));
+
+    progress.SetPhase(QStringLiteral("reading %1 again").arg(name));
+    Canvas canvas;
+    LoadedPicture loaded;
+    if (const auto stop = picture.LoadAgain(canvas, loaded))
+        return *stop;
     const QString outputName = OutputName(output);
     OutputFile file(output);
     QString detail;
-    const bool written = file.Open(&detail)
-        && file.Write(text.data(), static_cast<std::int64_t>(text.size()), &detail)
-        && file.Commit(&detail);
-    age::wipe(text);
+    if (!file.Open(&detail))
+        return Fail(outputName, Error::CannotWrite, detail);
+    const PictureReading& reading = loaded.reading;
+    progress.SetPhase(QStringLiteral("decoding %1").arg(name), reading.count);
+    BlockDecoder decoder(canvas, reading);
+    const std::int64_t step = StepBlocks(reading.grid);
+    decoder.Reserve(std::min<std::int64_t>(3 * step + 3, reading.count));
+    bool written = true;
+    const age::TextSink sink = [&](std::string_view part) {
+        written = file.Write(part.data(), static_cast<qint64>(part.size()), &detail);
+        return written;
+    };
+    std::int64_t done = 0;
+    age::Outcome outcome;
+    for (bool more = true; more && outcome;) {
+        more = decoder.DecodeBlocks(step);
+        done += static_cast<std::int64_t>(decoder.Text().size());
+        if (!unprotector.readText(decoder.Text(), sink))
+            outcome = unprotector.outcome();
+        decoder.ClearText();
+        progress.SetDone(done);
+    }
+    if (outcome)
+        outcome = unprotector.finishText(sink);
     if (!written)
-        return FailWith(outputName, Error::CannotWrite, detail);
+        return Fail(outputName, Error::CannotWrite, detail);
+    if (!outcome)
+        return Fail(name, Error::CannotUnprotect, QString::fromStdString(outcome.message));
+    if (!file.Commit(&detail))
+        return Fail(outputName, Error::CannotWrite, detail);
     return ExitCode::Success;
 }
 
@@ -407,7 +524,7 @@ ExitCode RunDecode(const QStringList& arguments)
     OutputFile file(output);
     QString detail;
     if (!file.Open(&detail))
-        return FailWith(outputName, Error::CannotWrite, detail);
+        return Fail(outputName, Error::CannotWrite, detail);
     const PictureReading& reading = picture.reading;
     progress.SetPhase(QStringLiteral("decoding %1").arg(InputName(path)), reading.count);
     BlockDecoder decoder(canvas, reading);
@@ -421,14 +538,14 @@ ExitCode RunDecode(const QStringList& arguments)
         const std::string& text = decoder.Text();
         if (text.size() >= kWriteChunk || (!more && !text.empty())) {
             if (!file.Write(text.data(), static_cast<std::int64_t>(text.size()), &detail))
-                return FailWith(outputName, Error::CannotWrite, detail);
+                return Fail(outputName, Error::CannotWrite, detail);
             written += static_cast<std::int64_t>(text.size());
             decoder.ClearText();
             progress.SetDone(written);
         }
     }
     if (!file.Commit(&detail))
-        return FailWith(outputName, Error::CannotWrite, detail);
+        return Fail(outputName, Error::CannotWrite, detail);
     return ExitCode::Success;
 }
 

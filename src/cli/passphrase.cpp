@@ -26,17 +26,22 @@ struct Descriptor {
 };
 
 // Reads up to the first line feed (or the end), refusing more than kMaxBytes; the bytes read
-// past the line are wiped, never kept.
-bool ReadLine(int fd, std::string& line, bool& tooLong)
+// past the line are wiped, never kept. `ended`, when given, tells whether the input ended
+// before its first byte. One byte at a time: nothing after the line is taken from a stream.
+bool ReadLine(int fd, std::string& line, bool& tooLong, bool* ended = nullptr)
 {
     char byte = 0;
     tooLong = false;
-    for (;;) {
+    if (ended)
+        *ended = false;
+    for (bool first = true;; first = false) {
         const ssize_t got = ::read(fd, &byte, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return false;
+        if (got == 0 && first && ended)
+            *ended = true;
         if (got == 0 || byte == '\n')
             break;
         if (line.size() == kMaxBytes) {
@@ -70,23 +75,35 @@ Passphrase::~Passphrase() { tintscribe::age::wipe(mText); }
 
 bool Passphrase::ReadFile(const QString& path, QString* error)
 {
+    // "-": standard input, as everywhere else.
+    const bool standardInput = path == QLatin1String("-");
+    const QString where
+        = standardInput ? QStringLiteral("standard input") : QStringLiteral("the passphrase file ") + path;
     Descriptor file;
-    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    bool tooLong = false;
-    if (file.fd < 0 || !ReadLine(file.fd, mText, tooLong)) {
-        *error = QStringLiteral("cannot read the passphrase file %1: %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    file.fd = standardInput
+        ? STDIN_FILENO
+        : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    bool tooLong = false, empty = false;
+    const bool read = file.fd >= 0 && ReadLine(file.fd, mText, tooLong, &empty);
+    const int why = errno;
+    if (standardInput)
+        file.fd = -1; // not ours to close
+    if (!read) {
+        *error = QStringLiteral("cannot read %1: %2")
+                     .arg(where, QString::fromLocal8Bit(std::strerror(why)));
         return false;
     }
     if (tooLong) {
         tintscribe::age::wipe(mText);
-        *error = QStringLiteral("the passphrase file %1 has a first line longer than %2 bytes")
-                     .arg(path)
-                     .arg(kMaxBytes);
+        *error = QStringLiteral("%1 has a first line longer than %2 bytes").arg(where).arg(kMaxBytes);
+        return false;
+    }
+    if (empty) {
+        *error = QStringLiteral("%1 is empty").arg(where);
         return false;
     }
     if (mText.empty()) {
-        *error = QStringLiteral("the passphrase file %1 starts with an empty line").arg(path);
+        *error = QStringLiteral("%1 starts with an empty line").arg(where);
         return false;
     }
     return true;

@@ -16,7 +16,8 @@ public:
     Passphrase(const Passphrase&) = delete;
     Passphrase& operator=(const Passphrase&) = delete;
 
-    // The first line of `path`, less its line end; an empty one or a failure is an error.
+    // The first line of `path` ("-": standard input), less its line end; an empty one or a
+    // failure is an error.
     bool ReadFile(const QString& path, QString* error);
     // Asked at the controlling terminal (/dev/tty), without echo; `twice` asks again to confirm.
     bool Ask(bool twice, QString* error);

@@ -366,8 +366,8 @@ void TestCli::failures_data()
     QTest::newRow("byte 255")
         << "" << QStringList { "encode", "-o", "existing.bmp" } << QByteArray("hello\xffworld")
         << "existing.bmp"
-        << "tintscribe-cli: standard input holds a byte 255, which a block picture cannot carry "
-           "(at byte offset 5)";
+        << "tintscribe-cli: standard input holds a byte 255, which a block picture cannot carry: "
+           "at byte offset 5";
     QTest::newRow("picture would be too large")
         << "" << QStringList { "encode", "-r", "510", "-o", "out.png" } << Sample(3072) << "out.png"
         << "tintscribe-cli: standard input is too long: its picture would be larger than 16384 x "

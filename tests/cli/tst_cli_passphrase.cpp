@@ -44,8 +44,9 @@ private slots:
     void usageNamesTheOptions();
 
 private:
-    // Runs a program in the test's folder in a session of its own, so that it has no terminal.
-    Result Run(const QString& program, const QStringList& arguments);
+    // Runs a program in the test's folder in a session of its own, so that it has no terminal;
+    // `input` is its standard input.
+    Result Run(const QString& program, const QStringList& arguments, const QByteArray& input = {});
     Result Cli(const QStringList& arguments) { return Run(QStringLiteral(TINTSCRIBE_CLI), arguments); }
     // Runs a program at a new pseudo-terminal that answers its passphrase prompts.
     Result AtTerminal(const QStringList& answers, const QString& program, const QStringList& arguments);
@@ -56,7 +57,8 @@ private:
     QTemporaryDir mDir;
 };
 
-Result TestCliPassphrase::Run(const QString& program, const QStringList& arguments)
+Result TestCliPassphrase::Run(
+    const QString& program, const QStringList& arguments, const QByteArray& input)
 {
     QProcess process;
     process.setWorkingDirectory(mDir.path());
@@ -65,6 +67,7 @@ Result TestCliPassphrase::Run(const QString& program, const QStringList& argumen
     Result result;
     if (!process.waitForStarted())
         return result;
+    process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -96,6 +99,7 @@ void TestCliPassphrase::initTestCase()
     QVERIFY(WriteFile(Path("right-crlf"), kPassphrase + "\r\nsecond line\n"));
     QVERIFY(WriteFile(Path("wrong"), "wrong one\n"));
     QVERIFY(WriteFile(Path("empty"), "\nright one\n"));
+    QVERIFY(WriteFile(Path("nothing"), {}));
     const std::string armour
         = tintscribe::age::protect(kText.toStdString(), kPassphrase.toStdString(), kTestLogN);
     Picture("protected.png", QByteArray::fromStdString(armour));
@@ -107,6 +111,16 @@ void TestCliPassphrase::initTestCase()
         const auto bytes = tintscribe::age::dearmour(armour, outcome);
         inner.assign(bytes->begin(), bytes->end());
         inner.replace(inner.find(" 10\n"), 4, " 40\n");
+    }
+    {
+        // A text of two parts, its armour cut where the first part ends.
+        const std::string two = tintscribe::age::protect(
+            std::string(64 * 1024 + 10, 'p'), kPassphrase.toStdString(), kTestLogN);
+        tintscribe::age::Outcome outcome;
+        auto bytes = *tintscribe::age::dearmour(two, outcome);
+        const std::size_t header = tintscribe::age::parseHeader(bytes, outcome)->size;
+        bytes.resize(header + 16 + 64 * 1024 + 16);
+        Picture("cut-at-part.png", QByteArray::fromStdString(tintscribe::age::armour(bytes)));
     }
     Picture("costly.png",
         QByteArray::fromStdString(tintscribe::age::armour({ inner.begin(), inner.end() })));
@@ -148,62 +162,81 @@ void TestCliPassphrase::encodeAndDecode()
 void TestCliPassphrase::decode_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("written");
+    const auto row = [](const char* name, const QStringList& arguments, int code,
+                         const QByteArray& message, const QByteArray& written,
+                         const QByteArray& input = {}) {
+        QTest::newRow(name) << arguments << input << code << message << written;
+    };
+    const QStringList withRight { "decode", "--passphrase-file", "right", "-o", "out.txt" };
 
-    QTest::newRow("passphrase file")
-        << QStringList { "decode", "--passphrase-file", "right", "-o", "out.txt", "protected.png" }
-        << 0 << QByteArray() << kText;
-    QTest::newRow("first line of a CRLF file")
-        << QStringList { "decode", "--passphrase-file", "right-crlf", "-o", "out.txt",
-               "protected.png" }
-        << 0 << QByteArray() << kText;
-    QTest::newRow("wrong passphrase")
-        << QStringList { "decode", "--passphrase-file", "wrong", "-o", "out.txt", "protected.png" }
-        << 1 << QByteArray("tintscribe-cli: protected.png: The passphrase is wrong.\n")
-        << QByteArray();
-    QTest::newRow("no passphrase file")
-        << QStringList { "decode", "--passphrase-file", "missing", "-o", "out.txt",
-               "protected.png" }
-        << 1 << QByteArray("cannot read the passphrase file missing") << QByteArray();
-    QTest::newRow("empty first line")
-        << QStringList { "decode", "--passphrase-file", "empty", "-o", "out.txt", "protected.png" }
-        << 1 << QByteArray("starts with an empty line") << QByteArray();
-    QTest::newRow("both ways at once")
-        << QStringList { "decode", "--passphrase-file", "right", "--ask-passphrase", "-o",
-               "out.txt", "protected.png" }
-        << 2 << QByteArray("exclude each other") << QByteArray();
-    QTest::newRow("asked without a terminal")
-        << QStringList { "decode", "--ask-passphrase", "-o", "out.txt", "protected.png" } << 1
-        << QByteArray("there is no terminal") << QByteArray();
-    QTest::newRow("picture not protected")
-        << QStringList { "decode", "--passphrase-file", "right", "-o", "out.txt", "plain.png" }
-        << 1 << QByteArray("plain.png holds a text that is not protected with a passphrase")
-        << QByteArray();
-    QTest::newRow("text after the armour")
-        << QStringList { "decode", "--passphrase-file", "right", "-o", "out.txt", "trailing.png" }
-        << 1 << QByteArray("Other text follows the armour's END line.") << QByteArray();
-    QTest::newRow("work factor too high")
-        << QStringList { "decode", "--passphrase-file", "right", "-o", "out.txt", "costly.png" }
-        << 1 << QByteArray("work factor of 2^40") << QByteArray();
-    QTest::newRow("no passphrase: the armour")
-        << QStringList { "decode", "-o", "out.txt", "trailing.png" } << 0 << QByteArray()
-        << ReadFile(Path("trailing.png.txt"));
-    QTest::newRow("encode asked without a terminal")
-        << QStringList { "encode", "--ask-passphrase", "-o", "out.png", "plain.png.txt" } << 1
-        << QByteArray("there is no terminal") << QByteArray();
+    row("passphrase file", withRight + QStringList { "protected.png" }, 0, {}, kText);
+    row("first line of a CRLF file",
+        { "decode", "--passphrase-file", "right-crlf", "-o", "out.txt", "protected.png" }, 0, {},
+        kText);
+    row("passphrase on standard input",
+        { "decode", "--passphrase-file", "-", "-o", "out.txt", "protected.png" }, 0, {}, kText,
+        kPassphrase + "\n");
+    // Read twice (before and after the passphrase is checked) from the bytes kept of the stream.
+    row("picture on standard input", withRight + QStringList { "-" }, 0, {}, kText,
+        ReadFile(Path("protected.png")));
+    row("passphrase and picture both on standard input",
+        { "decode", "--passphrase-file", "-", "-o", "out.txt", "-" }, 2,
+        "standard input cannot give both", {}, ReadFile(Path("protected.png")));
+    row("wrong passphrase",
+        { "decode", "--passphrase-file", "wrong", "-o", "out.txt", "protected.png" }, 1,
+        "tintscribe-cli: protected.png holds a protected text that cannot be opened: The "
+        "passphrase is wrong.\n",
+        {});
+    row("no passphrase file",
+        { "decode", "--passphrase-file", "missing", "-o", "out.txt", "protected.png" }, 1,
+        "cannot read the passphrase file missing", {});
+    row("empty first line",
+        { "decode", "--passphrase-file", "empty", "-o", "out.txt", "protected.png" }, 1,
+        "starts with an empty line", {});
+    row("empty passphrase file",
+        { "decode", "--passphrase-file", "nothing", "-o", "out.txt", "protected.png" }, 1,
+        "the passphrase file nothing is empty", {});
+    row("empty standard input",
+        { "decode", "--passphrase-file", "-", "-o", "out.txt", "protected.png" }, 1,
+        "standard input is empty", {});
+    row("both ways at once",
+        { "decode", "--passphrase-file", "right", "--ask-passphrase", "-o", "out.txt",
+            "protected.png" },
+        2, "exclude each other", {});
+    row("asked without a terminal",
+        { "decode", "--ask-passphrase", "-o", "out.txt", "protected.png" }, 1,
+        "there is no terminal", {});
+    row("picture not protected", withRight + QStringList { "plain.png" }, 1,
+        "plain.png holds a text that is not protected with a passphrase", {});
+    row("text after the armour", withRight + QStringList { "trailing.png" }, 1,
+        "Other text follows the armour's END line.", {});
+    row("armour cut where a part ends", withRight + QStringList { "cut-at-part.png" }, 1,
+        "cut-at-part.png holds a protected text that cannot be opened: The protected text is "
+        "cut short.",
+        {});
+    row("work factor too high", withRight + QStringList { "costly.png" }, 1,
+        "work factor of 2^40", {});
+    row("no passphrase: the armour", { "decode", "-o", "out.txt", "trailing.png" }, 0, {},
+        ReadFile(Path("trailing.png.txt")));
+    row("encode asked without a terminal",
+        { "encode", "--ask-passphrase", "-o", "out.png", "plain.png.txt" }, 1,
+        "there is no terminal", {});
 }
 
 // Every failure is one line on standard error, and no output file is left behind.
 void TestCliPassphrase::decode()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
     QFETCH(int, code);
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, written);
     QFile::remove(Path("out.txt"));
-    const Result result = Cli(arguments);
+    const Result result = Run(QStringLiteral(TINTSCRIBE_CLI), arguments, input);
     QCOMPARE(result.code, code);
     QVERIFY2(result.err.contains(message), result.err.constData());
     QCOMPARE(result.err.count('\n'), code == 0 ? 0 : 1);
