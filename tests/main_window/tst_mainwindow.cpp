@@ -5,6 +5,7 @@
 #include "main_window/inputbox.h"
 #include "main_window/progress.h"
 #include "main_window/settingscheck.h"
+#include "main_window/startup_arguments.h"
 #include "main_window/text_codec.h"
 #include "main_window/windowcascade.h"
 #include "display/twips.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(StartupArguments::Action)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -40,6 +43,8 @@ private slots:
     void previewClosingDisablesSave();
     void commandLinePath_data();
     void commandLinePath();
+    void startupArguments_data();
+    void startupArguments();
     void textCodec_data();
     void textCodec();
     void encodeCaption_data();
@@ -415,6 +420,43 @@ void TestMainWindow::commandLinePath()
     QFETCH(QString, commandLine);
     QFETCH(QString, path);
     QCOMPARE(frmMain::PathFromCommandLine(commandLine), path);
+}
+
+void TestMainWindow::startupArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<StartupArguments::Action>("action");
+    QTest::addColumn<QString>("commandLine");
+    using Action = StartupArguments::Action;
+    QTest::newRow("none") << QStringList {} << Action::Open << "";
+    QTest::newRow("a picture") << QStringList { "a.png" } << Action::Open << "a.png";
+    QTest::newRow("blanks, unquoted") << QStringList { "my", "picture.bmp" } << Action::Open
+                                      << "my picture.bmp";
+    QTest::newRow("standard input") << QStringList { "-" } << Action::Open << "-";
+    QTest::newRow("--help") << QStringList { "--help" } << Action::Help << "";
+    QTest::newRow("-h") << QStringList { "-h" } << Action::Help << "";
+    QTest::newRow("--version") << QStringList { "--version" } << Action::Version << "";
+    QTest::newRow("-- before a name starting with -")
+        << QStringList { "--", "-odd-name.png" } << Action::Open << "-odd-name.png";
+    QTest::newRow("-- before --help") << QStringList { "--", "--help" } << Action::Open << "--help";
+    QTest::newRow("unknown option") << QStringList { "-odd-name.png" } << Action::Refuse << "";
+    QTest::newRow("a later piece starting with -")
+        << QStringList { "my", "-picture.bmp" } << Action::Open << "my -picture.bmp";
+}
+
+// The command line after Qt's own options: a picture, --help, --version, or -- before a picture
+// whose name starts with "-".
+void TestMainWindow::startupArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(StartupArguments::Action, action);
+    QFETCH(QString, commandLine);
+    const StartupArguments parsed = StartupArguments::Parse(arguments);
+    QCOMPARE(parsed.action, action);
+    QCOMPARE(parsed.commandLine, commandLine);
+    const bool refused = action == StartupArguments::Action::Refuse;
+    QCOMPARE(!parsed.problem.isEmpty(), refused);
+    QVERIFY(!refused || parsed.problem.contains(arguments.first()));
 }
 
 void TestMainWindow::textCodec_data()
