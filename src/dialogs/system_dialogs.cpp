@@ -156,6 +156,18 @@ public:
 
     void accept() override
     {
+        // Opening, a name without an extension that names a file opens that file: the default
+        // extension is given only when some such name names none.
+        if (acceptMode() == QFileDialog::AcceptOpen && !mDefaultExtension.isEmpty()) {
+            setDefaultSuffix(QString());
+            const QStringList typed = ChosenFiles(*this, fileMode() == QFileDialog::ExistingFiles);
+            const bool allExist = std::all_of(typed.begin(), typed.end(), [](const QString& file) {
+                const QFileInfo info(file);
+                return info.fileName().contains(u'.') || info.exists();
+            });
+            if (!allExist)
+                setDefaultSuffix(mDefaultExtension);
+        }
         const QStringList files = ChosenFiles(*this, fileMode() == QFileDialog::ExistingFiles);
         if (files.isEmpty() || (files.size() == 1 && QFileInfo(files.first()).isDir())) {
             QFileDialog::accept(); // opens the folder

@@ -58,6 +58,8 @@ private slots:
     void promptIfExists_data();
     void promptIfExists();
     void pathMustExistRefusesMissingFolder();
+    void openTypedNameWithoutExtension_data();
+    void openTypedNameWithoutExtension();
     void tooLongSelectionIsRefusedWithAMessage();
     void pathLongerThanTheShortFormBuffer();
 
@@ -184,6 +186,34 @@ void TstFileDialogs::mismatchedFilterBoundsRaise1000()
     QCOMPARE(dialog.FileRecord().structSize, 0u);
     QCOMPARE(dialog.OSRPathFile(), QString());
     QCOMPARE(dialog.OSRFile(), QString());
+}
+
+void TstFileDialogs::openTypedNameWithoutExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a file without an extension") << "README"
+                                                 << "README";
+    QTest::newRow("no such file: the default extension") << "picture"
+                                                         << "picture.bmp";
+    QTest::newRow("a typed extension stays") << "other.bmp"
+                                             << "other.bmp";
+}
+
+// Load!'s dialog: a name typed without an extension opens the file of that name when there is
+// one, and takes the default extension only when there is none.
+void TstFileDialogs::openTypedNameWithoutExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) { TypeAndAccept(dlg, Path(typed)); });
+    CommonDialog dialog;
+    dialog.SetOSPFileMustExist(true);
+    dialog.SetOSPHideReadOnly(true);
+    dialog.SetOSPPathMustExist(true);
+    dialog.ShowOpen(nullptr, {}, mDir.path(), Strings(1, { kBitmapName }), Strings(1, { "*.bmp" }),
+        1, ".bmp", "Open an Encoded Picture");
+    QCOMPARE(dialog.OSRPathFile(), Path(chosen));
 }
 
 void TstFileDialogs::chosenFileIsSplitIntoParts_data()
