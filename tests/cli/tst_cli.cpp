@@ -6,6 +6,7 @@
 #include "fixtures/file_bytes.h"
 #include "fixtures/file_nodes.h"
 #include "fixtures/picture_files.h"
+#include "fixtures/unprivileged.h"
 #include "version.h"
 
 #include <QDir>
@@ -577,13 +578,18 @@ void TestCli::hostilePictures()
     if (name == QLatin1String("folder.bmp")) {
         QVERIFY(QDir(mDir.path()).mkpath(name));
     } else if (name == QLatin1String("unreadable.bmp")) {
-        if (geteuid() == 0)
-            QSKIP("permission bits do not stop root from reading");
         QVERIFY(WriteFile(Path(name), PictureFiles::Readable(QStringLiteral("bitmap_24bit.bmp"))));
         QVERIFY(QFile::setPermissions(Path(name), QFileDevice::WriteOwner));
+        // Permission bits do not stop root: the tool runs as nobody then, who may pass through
+        // the test's folder.
+        if (geteuid() == 0) {
+            mRunAs = Unprivileged::kNobody;
+            QVERIFY(Unprivileged::LetEveryonePassThrough(mDir.path()));
+        }
     } else {
         QVERIFY(WriteFile(Path(name), PictureFiles::Broken(name)));
     }
+    const auto asOwnUser = qScopeGuard([this] { mRunAs = 0; });
     for (const QStringList& arguments :
         { QStringList { "decode", "-o", "out.txt", name }, QStringList { "info", name } }) {
         const Result result = Run(arguments);

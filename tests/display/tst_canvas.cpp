@@ -4,6 +4,7 @@
 #include "files/cancel_signal.h"
 #include "fixtures/file_nodes.h"
 #include "fixtures/picture_files.h"
+#include "fixtures/unprivileged.h"
 #include "picture_files/picture_files.h"
 
 #include <QBuffer>
@@ -368,13 +369,19 @@ void TestCanvas::failedSaveLeavesOldFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old contents");
     old.close();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    // Read-only for everyone: run as root, the save is made as nobody, whom it stops.
+    QFile::setPermissions(folder,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QVERIFY(Unprivileged::LetEveryonePassThrough(mDir.path()));
     Canvas canvas;
     QString detail;
-    const Error error = canvas.SaveImage(path, &detail);
+    Error error = Error::None;
+    {
+        const Unprivileged::Scope unprivileged;
+        QVERIFY(Unprivileged::Scope::BitsHold());
+        error = canvas.SaveImage(path, &detail);
+    }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (error == Error::None)
-        QSKIP("this user can write into a read-only folder (running as root)");
     QCOMPARE(error, Error::CannotWrite);
     QVERIFY(!detail.isEmpty());
     QVERIFY(old.open(QIODevice::ReadOnly));

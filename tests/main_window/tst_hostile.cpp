@@ -8,6 +8,7 @@
 #include "display/frmpreview.h"
 #include "main_window/inputbox.h"
 #include "fixtures/picture_files.h"
+#include "fixtures/unprivileged.h"
 #include "main_window/runwindow.h"
 #include "main_window/window_driver.h"
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -168,10 +171,9 @@ void TestHostile::refusedPictures()
         path = mDir.filePath(name);
         QVERIFY(QDir().mkpath(path));
     } else if (name == QLatin1String("unreadable.bmp")) {
-        if (geteuid() == 0)
-            QSKIP("permission bits do not stop root from reading");
         path = WriteFile(name, PictureFiles::Readable(QStringLiteral("bitmap_24bit.bmp")));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        QVERIFY(Unprivileged::LetEveryonePassThrough(mDir.path()));
     } else {
         path = WriteFile(name, PictureFiles::Broken(name));
     }
@@ -183,7 +185,15 @@ void TestHostile::refusedPictures()
     Ui(w).txtOffset->setText(QStringLiteral("6"));
     const QStringList before = QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden);
     MessageBoxAnswerer watcher;
-    w.DecodePicture(path);
+    {
+        // Run as root, the unreadable picture is read as nobody, whom the permission bits stop.
+        std::optional<Unprivileged::Scope> unprivileged;
+        if (name == QLatin1String("unreadable.bmp")) {
+            unprivileged.emplace();
+            QVERIFY(Unprivileged::Scope::BitsHold());
+        }
+        w.DecodePicture(path);
+    }
 
     QCOMPARE(watcher.texts.size(), 1);
     const QString& text = watcher.texts.first();
