@@ -2,6 +2,7 @@
 #include "cli/files.h"
 
 #include "block_picture/block_picture.h"
+#include "files/text_file.h"
 
 #include <cstring>
 
@@ -42,48 +43,34 @@ Error InputBytes::Open(const QString& path, QString* detail, std::int64_t* at)
 {
     if (!mInput.Open(path, detail))
         return Error::CannotRead;
-    if (!mInput.IsStream()) {
-        const qint64 size = mInput.Size();
-        if (size > kMaxTextBytes) {
-            *detail = QStringLiteral("it holds %1 bytes, and a picture holds at most %2")
-                          .arg(size)
-                          .arg(kMaxTextBytes);
-            return Error::TextTooLong;
-        }
-        if (size > 0) {
-            mMap = mInput.File().map(0, size);
-            if (mMap) {
-                mBytes = { mMap, static_cast<std::size_t>(size) };
-                return Error::None;
-            }
+    if (const Error error = TextFile::CheckSize(mInput, kMaxTextBytes, detail);
+        error != Error::None)
+        return error;
+    if (!mInput.IsStream() && mInput.Size() > 0) {
+        mMap = mInput.File().map(0, mInput.Size());
+        if (mMap) {
+            mBytes = { mMap, static_cast<std::size_t>(mInput.Size()) };
+            return Error::None;
         }
     }
     // A stream stops at its first byte 255, which no picture can carry, or past the longest
     // text; a regular file that cannot be mapped is read the same way.
     qint64 scanned = 0;
     mBuffer = std::make_unique<StreamBytes>(kMaxTextBytes + 1);
-    const auto end = mInput.ReadUpTo(*mBuffer, kMaxTextBytes, detail, [&](QByteArrayView piece) {
-        const void* found = std::memchr(piece.data(), 0xff, static_cast<std::size_t>(piece.size()));
-        if (found) {
-            *at = scanned + (static_cast<const char*>(found) - piece.data());
-            return false;
-        }
-        scanned += piece.size();
-        return true;
-    });
-    switch (end) {
-    case InputFile::ReadEnd::End:
-        break;
-    case InputFile::ReadEnd::Failed:
-    case InputFile::ReadEnd::Abandoned: // not given a cancel signal
-        return Error::CannotRead;
-    case InputFile::ReadEnd::Stopped:
-        return Error::ByteTwoFiftyFive;
-    case InputFile::ReadEnd::OverLimit:
-        *detail = QStringLiteral("it goes on past %1 bytes, the most a picture holds")
-                      .arg(kMaxTextBytes);
+    const Error error
+        = TextFile::Read(mInput, *mBuffer, kMaxTextBytes, detail, [&](QByteArrayView piece) {
+              const void* found
+                  = std::memchr(piece.data(), 0xff, static_cast<std::size_t>(piece.size()));
+              if (found) {
+                  *at = scanned + (static_cast<const char*>(found) - piece.data());
+                  return false;
+              }
+              scanned += piece.size();
+              return true;
+          });
+    if (error != Error::None) {
         mBuffer.reset();
-        return Error::TextTooLong;
+        return error;
     }
     mBytes = { reinterpret_cast<const std::uint8_t*>(mBuffer->data()),
         static_cast<std::size_t>(mBuffer->size()) };

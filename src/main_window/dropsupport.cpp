@@ -3,6 +3,7 @@
 
 #include "block_picture/block_picture.h"
 #include "files/input_file.h"
+#include "files/text_file.h"
 #include "main_window/inputbox.h"
 #include "main_window/failure.h"
 #include "main_window/text_codec.h"
@@ -126,36 +127,13 @@ void DropSupport::InsertTextFile(const QString& path, const QPoint& viewportPos)
 {
     InputFile file;
     QString detail;
-    // After the drop has ended, as for a picture.
-    auto fail = [&](tintscribe::Error error, const QString& why) {
-        ShowFailureLater(&mWindow, { FileSubject(path), error, why });
-    };
-    if (!file.Open(path, &detail)) {
-        fail(tintscribe::Error::CannotRead, detail);
-        return;
-    }
-    // No picture holds more than this; reading a bigger file would only fill the memory.
-    auto tooLarge = [&](const QString& size) {
-        fail(tintscribe::Error::TextTooLong,
-            QStringLiteral("It has %1 bytes; the largest picture holds %2.")
-                .arg(size)
-                .arg(tintscribe::kMaxTextBytes));
-    };
-    if (!file.IsStream() && file.Size() > tintscribe::kMaxTextBytes) {
-        tooLarge(QString::number(file.Size()));
-        return;
-    }
+    tintscribe::Error error = tintscribe::Error::CannotRead;
     StreamBytes bytes(tintscribe::kMaxTextBytes + 1); // address space, backed as it fills
-    switch (file.ReadUpTo(bytes, tintscribe::kMaxTextBytes, &detail)) {
-    case InputFile::ReadEnd::End:
-    case InputFile::ReadEnd::Stopped:
-        break;
-    case InputFile::ReadEnd::OverLimit:
-        tooLarge(QStringLiteral("more than %1").arg(tintscribe::kMaxTextBytes));
-        return;
-    case InputFile::ReadEnd::Failed:
-    case InputFile::ReadEnd::Abandoned: // not given a cancel signal
-        fail(tintscribe::Error::CannotRead, detail);
+    if (file.Open(path, &detail))
+        error = TextFile::Read(file, bytes, tintscribe::kMaxTextBytes, &detail);
+    if (error != tintscribe::Error::None) {
+        // After the drop has ended, as for a picture.
+        ShowFailureLater(&mWindow, { FileSubject(path), error, detail });
         return;
     }
     QTextCursor cursor = mInput.cursorForPosition(viewportPos);

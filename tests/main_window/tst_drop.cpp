@@ -341,11 +341,13 @@ void TestDrop::tooLargeTextFileEndsInMessage()
     const auto data = Files({ path });
     QVERIFY(Drag(Ui(mWindow).txtInput->viewport(), *data));
     QTRY_COMPARE(answerer.texts.size(), 1);
-    // The sentence the tool says of a text too long for a picture.
-    QVERIFY2(answerer.texts.first().contains(path)
-            && answerer.texts.first().contains(QString::fromUtf8(
-                tintscribe::ErrorMessage(tintscribe::Error::TextTooLong))),
-        qPrintable(answerer.texts.first()));
+    // The sentence and the detail the tool gives for the same file.
+    const QString& text = answerer.texts.first();
+    QVERIFY2(text.contains(path)
+            && text.contains(
+                QString::fromUtf8(tintscribe::ErrorMessage(tintscribe::Error::TextTooLong)))
+            && text.contains(QStringLiteral("it holds %1 bytes").arg(limit + 1)),
+        qPrintable(text));
     QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
 }
 
