@@ -31,7 +31,7 @@ fi
 build=${FUZZ_BUILD:-build/fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DTINTSCRIBE_SANITIZE=address,undefined -DTINTSCRIBE_FUZZ=ON \
-    -DTINTSCRIBE_BUILD_TESTS=OFF -DTINTSCRIBE_BUILD_BENCH=OFF >/dev/null
+    -DBUILD_TESTING=OFF >/dev/null
 target=${FUZZ_TARGET:-fuzz_decode}
 case "$target" in
 fuzz_decode)
