@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tintscribe-cli decode on files under 10 KB that claim large pictures, or hold the largest
-// picture so few bytes can: each must be refused or decoded within 1 s and 300 MB of peak
-// memory. Prints one line per file: its size, the exit status, the time and the peak memory.
+// picture so few bytes can (PictureFiles::SmallHostileFiles): each must be refused or decoded
+// within 1 s and 300 MB of peak memory. Prints one line per file: its size, the exit status, the
+// time and the peak memory. tst_cli holds the memory half under a limit in every test run.
 //   small_files_bench [path/to/tintscribe-cli]
 
 #include "fixtures/picture_files.h"
@@ -23,41 +24,8 @@
 
 namespace {
 
-constexpr qint64 kMostBytes = 10 * 1024;
 constexpr double kMostSeconds = 1.0;
 constexpr qint64 kMostMemory = 300 * 1024 * 1024;
-
-// zlib data for `raw` (qCompress puts the length in front of it).
-QByteArray Deflate(const QByteArray& raw)
-{
-    return qCompress(raw, 9).mid(4);
-}
-
-// A complete PNG of `side` x `side` pixels, all zero, as large as still compresses to under
-// 10 KB: the largest picture a small PNG of that kind holds. `readable`: the largest that the
-// program still reads (one-bit pixels count as two against what the data can inflate to).
-QByteArray LargestSmallPng(int colourType, int depth, bool readable, int* sideOut)
-{
-    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    int low = 1, high = 16384;
-    QByteArray best;
-    while (low <= high) {
-        const int side = (low + high) / 2;
-        const qint64 rowBytes = (qint64 { side } * channels * depth + 7) / 8;
-        const QByteArray raw((1 + rowBytes) * side, '\0');
-        const QByteArray data = Deflate(raw);
-        const QByteArray png = PictureFiles::PngClaiming(side, side, colourType, depth, data);
-        const qint64 counted = (qint64 { side } * std::max(channels * depth, 2) + 7) / 8 * side;
-        if (png.size() <= kMostBytes && (!readable || data.size() * 1032 >= counted)) {
-            best = png;
-            *sideOut = side;
-            low = side + 1;
-        } else {
-            high = side - 1;
-        }
-    }
-    return best;
-}
 
 struct Run {
     int code = -1;
@@ -98,36 +66,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString cli = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(TINTSCRIBE_CLI);
     QTemporaryDir dir;
-    QList<std::pair<QString, QByteArray>> files;
-    for (const QString& name : PictureFiles::BrokenNames())
-        files.append({ name, PictureFiles::Broken(name) });
-    const struct {
-        const char* name;
-        int colourType;
-        int depth;
-    } kinds[] = { { "grey_1bit", 0, 1 }, { "grey_2bit", 0, 2 }, { "grey_8bit", 0, 8 },
-        { "grey_16bit", 0, 16 }, { "palette_1bit", 3, 1 }, { "palette_2bit", 3, 2 },
-        { "palette_4bit", 3, 4 }, { "palette_8bit", 3, 8 }, { "rgb_8bit", 2, 8 },
-        { "rgb_16bit", 2, 16 }, { "rgba_16bit", 6, 16 } };
-    for (const auto& kind : kinds) {
-        for (const bool readable : { false, true }) {
-            int side = 0;
-            const QByteArray png = LargestSmallPng(kind.colourType, kind.depth, readable, &side);
-            const QString name = QStringLiteral("%1_png_%2_%3x%3.png")
-                                     .arg(QLatin1String(readable ? "largest_read" : "largest"))
-                                     .arg(QLatin1String(kind.name))
-                                     .arg(side);
-            if (!files.contains(std::pair { name, png }))
-                files.append({ name, png });
-        }
-    }
+    const QList<std::pair<QString, QByteArray>> files = PictureFiles::SmallHostileFiles();
 
     std::printf("%-50s %7s %5s %8s %9s  %s\n", "file", "bytes", "exit", "seconds", "peak MB",
         "within 1 s and 300 MB");
     bool allWithin = true;
     for (const auto& [name, bytes] : files) {
-        if (bytes.size() > kMostBytes)
-            continue;
         const QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

@@ -109,6 +109,8 @@ private slots:
     void replacedFileKeepsOwnerAndMode();
     void writableFileInReadOnlyFolder_data();
     void writableFileInReadOnlyFolder();
+    void smallFilesWithinMemory_data();
+    void smallFilesWithinMemory();
 
 private:
     // Runs the tool in the test's folder, `input` on its standard input, its standard output
@@ -121,6 +123,9 @@ private:
     // The user the tool runs as when the test runs as root and needs it to be someone else
     // (0: the test's own user).
     uid_t mRunAs = 0;
+    // The most data (heap and private memory) the tool may have, as prlimit --data gives it
+    // (0: no limit).
+    rlim_t mDataLimit = 0;
 };
 
 Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
@@ -132,12 +137,13 @@ Result TestCli::Run(const QStringList& arguments, const QByteArray& input,
         process.setStandardOutputFile(outputFile, append ? QIODevice::Append : QIODevice::Truncate);
     if (!inputFile.isEmpty())
         process.setStandardInputFile(inputFile);
-    if (mRunAs != 0) {
-        process.setChildProcessModifier([uid = mRunAs] {
-            if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
-                _exit(125);
-        });
-    }
+    process.setChildProcessModifier([uid = mRunAs, dataLimit = mDataLimit] {
+        const rlimit limit { dataLimit, dataLimit };
+        if (dataLimit != 0 && setrlimit(RLIMIT_DATA, &limit) != 0)
+            _exit(125);
+        if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+            _exit(125);
+    });
     process.start(QStringLiteral(TINTSCRIBE_CLI), arguments);
     Result result;
     if (!process.waitForStarted())
@@ -1448,6 +1454,33 @@ void TestCli::writableFileInReadOnlyFolder()
     QCOMPARE(ReadFile(Path(output)), kept);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
         QStringList { QFileInfo(output).fileName() });
+}
+
+void TestCli::smallFilesWithinMemory_data()
+{
+#ifdef TINTSCRIBE_SANITIZED
+    QSKIP("the sanitizers' shadow memory is data that the limit counts");
+#endif
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    for (const auto& [name, bytes] : PictureFiles::SmallHostileFiles())
+        QTest::newRow(qPrintable(name)) << name << bytes;
+}
+
+// A file under 10 KB costs no more memory than the picture it can hold: under a limit of 300 MB
+// on the tool's data, each is decoded or refused for what it is, never for want of memory.
+// (The time, at most 1 s, is bench/small_files's.)
+void TestCli::smallFilesWithinMemory()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QVERIFY(WriteFile(Path(name), file));
+    mDataLimit = rlim_t { 300 } << 20;
+    const auto noLimit = qScopeGuard([this] { mDataLimit = 0; });
+    const Result result = Run({ "decode", "-o", "small.txt", name });
+    QVERIFY2(result.code == 0 || result.code == 1, result.err.constData());
+    QVERIFY2(!result.err.contains("memory"), result.err.constData());
+    QCOMPARE(result.err.count('\n'), result.code == 0 ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
