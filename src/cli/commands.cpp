@@ -177,6 +177,22 @@ struct LoadedPicture {
     PictureReading reading;
 };
 
+// After the canvas has loaded the picture (or failed to: `error` and `detail`), the way to read
+// it, which must give some text.
+std::optional<ExitCode> FindText(const QString& name, const Canvas& canvas, Error error,
+    const QString& detail, LoadedPicture& loaded)
+{
+    if (error != Error::None)
+        return Fail(name, error, detail);
+    FoundReading found = FindReading(canvas);
+    if (found.error != Error::None)
+        return Fail(name, found.error);
+    loaded.reading = std::move(found.reading);
+    if (loaded.reading.count == 0)
+        return Fail(name, Error::NoText);
+    return std::nullopt;
+}
+
 std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedPicture& loaded)
 {
     const QString name = InputName(path);
@@ -190,15 +206,7 @@ std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedP
         const Console::QuietLibraries quiet;
         error = canvas.SetPictureFromInput(input, &detail);
     }
-    if (error != Error::None)
-        return Fail(name, error, detail);
-    FoundReading found = FindReading(canvas);
-    if (found.error != Error::None)
-        return Fail(name, found.error);
-    loaded.reading = std::move(found.reading);
-    if (loaded.reading.count == 0)
-        return Fail(name, Error::NoText);
-    return std::nullopt;
+    return FindText(name, canvas, error, detail, loaded);
 }
 
 } // namespace
@@ -366,7 +374,7 @@ public:
             const Console::QuietLibraries quiet;
             error = canvas.SetPictureFromData(mKept->View(), &detail);
         }
-        return Reading(canvas, error, detail, loaded);
+        return FindText(mName, canvas, error, detail, loaded);
     }
 
     // The second time, a regular file is read from its path again.
@@ -380,24 +388,10 @@ public:
             const Console::QuietLibraries quiet;
             error = canvas.SetPictureFromFile(mPath, &detail);
         }
-        return Reading(canvas, error, detail, loaded);
+        return FindText(mName, canvas, error, detail, loaded);
     }
 
 private:
-    std::optional<ExitCode> Reading(
-        Canvas& canvas, Error error, const QString& detail, LoadedPicture& loaded)
-    {
-        if (error != Error::None)
-            return Fail(mName, error, detail);
-        FoundReading found = FindReading(canvas);
-        if (found.error != Error::None)
-            return Fail(mName, found.error);
-        loaded.reading = std::move(found.reading);
-        if (loaded.reading.count == 0)
-            return Fail(mName, Error::NoText);
-        return std::nullopt;
-    }
-
     QString mPath;
     QString mName;
     std::unique_ptr<StreamBytes> mKept;
