@@ -194,13 +194,14 @@ void PassphraseSupport::Unprotect()
         std::string text;
     };
     mWorking = true;
-    Result result = InBackground<Result>(mWindow.Widget(),
-        [secret,
-            armour = std::string(armour.constData(), static_cast<std::size_t>(armour.size()))] {
-            Result r;
-            r.outcome = tintscribe::age::unprotect(armour, secret->text, r.text);
-            return r;
-        });
+    // unprotect() reads the armour's header first: a wrong passphrase costs scrypt and the
+    // header, whatever the text's length. The armour is shared with the worker, not copied.
+    Result result = InBackground<Result>(mWindow.Widget(), [secret, armour] {
+        Result r;
+        r.outcome = tintscribe::age::unprotect(
+            { armour.constData(), static_cast<std::size_t>(armour.size()) }, secret->text, r.text);
+        return r;
+    });
     secret.reset();
     mWorking = false;
     if (!result.outcome) {
