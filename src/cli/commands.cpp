@@ -14,7 +14,7 @@
 #include "cli/passphrase.h"
 #include "block_picture/picture_reading.h"
 #include "cli/progress.h"
-#include "display/picture_file.h"
+#include "picture_files/picture_files.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -361,10 +361,20 @@ public:
             if (!input.Open(mPath, &detail))
                 return Fail(mName, Error::CannotRead, detail);
             if (input.IsStream()) {
-                mKept = std::make_unique<StreamBytes>(PictureFile::kMaxStreamBytes + 1);
-                error = PictureFile::ReadStream(input, *mKept, &detail);
-                if (error != Error::None)
-                    return Fail(mName, error, detail);
+                // Read to its end, which a picture file may not be further than.
+                constexpr qint64 most = picture_files::kMaxStreamBytes;
+                mKept = std::make_unique<StreamBytes>(most + 1);
+                switch (input.ReadUpTo(*mKept, most, &detail)) {
+                case InputFile::ReadEnd::End:
+                    break;
+                case InputFile::ReadEnd::OverLimit:
+                    return Fail(mName, Error::FileTooLarge,
+                        QStringLiteral("it goes on past %1 bytes").arg(most));
+                case InputFile::ReadEnd::Stopped:
+                case InputFile::ReadEnd::Failed:
+                case InputFile::ReadEnd::Abandoned:
+                    return Fail(mName, Error::CannotRead, detail);
+                }
             } else {
                 const Console::QuietLibraries quiet;
                 error = canvas.SetPictureFromInput(input, &detail);
