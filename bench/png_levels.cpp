@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Sizes and save times of a block picture written as a bitmap and as PNG, for an English text
 // and for random bytes, each of 1 MB and 30 MB at resolution 1: PNG through Qt's writer (its
-// default, and zlib level 1), and through libspng at every row filter and zlib levels 0 to 9.
-// The settings the program uses (kPngSettings) are picked from these figures: a PNG save should
-// cost at most about 2.5 times the bitmap's.
+// default), through libspng with zlib level 1 and unfiltered rows (as a reference), and through
+// our own writer at every level of the deflate library the build uses (ISA-L's 0 to 3, or zlib's
+// 1 to 9). The level the program writes at (PngLevel) is picked from these figures: the smallest
+// file within about 2.5 times the bitmap's save time.
 //
-//   png_levels ENGLISH_TEXT [REPEATS, default 3] [all | none]
+//   png_levels ENGLISH_TEXT [REPEATS, default 3]
 //
-// ENGLISH_TEXT is any plain English text; it is repeated or cut to each size. "all": every zlib
-// level, not only 0, 1, 2, 3, 6 and 9; "none": only unfiltered rows at levels 0 and 1 (and the
-// strategies). Every write goes
+// ENGLISH_TEXT is any plain English text; it is repeated or cut to each size. Every write goes
 // through a QSaveFile in a temporary folder, as Save! writes; the time is the best of REPEATS.
 
 #include "block_picture/block_walk.h"
 #include "display/canvas.h"
 #include "display/picture_format.h"
+#include "picture_files/deflate.h"
+#include "picture_files/png.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,10 +25,11 @@
 #include <QTemporaryDir>
 
 #include <spng.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -66,25 +68,84 @@ void Encode(Canvas& canvas, const std::vector<std::uint8_t>& text)
     BlockEncoder(canvas, text, 1, 0).Run();
 }
 
-// Writes through Qt's writer, with the PNG's zlib level given (-1: Qt's default).
-bool WriteQt(const QImage& image, const QString& path, const char* format, int level)
+// Writes a bitmap, as Save! does.
+bool WriteBitmap(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && WritePicture(file, image, "bmp") && file.commit();
+}
+
+// Writes through Qt's writer, at its default settings.
+bool WriteQt(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && QImageWriter(&file, "png").write(image)
+        && file.commit();
+}
+
+// Writes through libspng: zlib level 1, rows unfiltered.
+bool WriteSpng(const QImage& image, const QString& path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QImageWriter writer(&file, format);
-    if (level >= 0)
-        writer.setCompression((91 * level + 8) / 9); // Qt's 0 ... 100 for zlib's 0 ... 9
-    return writer.write(image) && file.flush() && file.commit();
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(
+        spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    spng_ihdr header {};
+    header.width = static_cast<std::uint32_t>(image.width());
+    header.height = static_cast<std::uint32_t>(image.height());
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width()) * 3);
+    int code = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (!code)
+        code = spng_set_ihdr(ctx.get(), &header);
+    if (!code)
+        code = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+    if (!code)
+        code = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+    if (!code)
+        code = spng_encode_image(
+            ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (int y = 0; !code && y < image.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            rgb[3 * x] = static_cast<unsigned char>(qRed(pixels[x]));
+            rgb[3 * x + 1] = static_cast<unsigned char>(qGreen(pixels[x]));
+            rgb[3 * x + 2] = static_cast<unsigned char>(qBlue(pixels[x]));
+        }
+        code = spng_encode_row(ctx.get(), rgb.data(), rgb.size());
+        if (code == SPNG_EOI && y == image.height() - 1)
+            code = 0;
+    }
+    std::size_t size = 0;
+    int error = 0;
+    void* png = code ? nullptr : spng_get_png_buffer(ctx.get(), &size, &error);
+    const bool written = png
+        && file.write(static_cast<const char*>(png), static_cast<qint64>(size))
+            == static_cast<qint64>(size);
+    std::free(png);
+    return written && file.commit();
 }
 
-// Writes as Canvas::SaveImage does, with the PNG settings given.
-bool WriteOurs(const QImage& image, const QString& path, const char* format, PngSettings png)
+// Writes our PNG at `level`, as Save! does at the program's own.
+bool WriteOurs(const QImage& image, const QString& path, int level)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    return WritePicture(file, image, format, nullptr, png) && file.commit();
+    const ConstPixelRows pixels { reinterpret_cast<const std::uint32_t*>(image.constBits()),
+        image.width(), image.height(), image.bytesPerLine() / 4 };
+    return picture_files::WritePng(
+               pixels, 4724, 4724,
+               [&file](std::span<const std::uint8_t> bytes) {
+                   return file.write(reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<qint64>(bytes.size()))
+                       == static_cast<qint64>(bytes.size());
+               },
+               level)
+        && file.commit();
 }
 
 struct Figure {
@@ -116,7 +177,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: png_levels ENGLISH_TEXT [REPEATS] [all | none]\n");
+        std::fprintf(stderr, "usage: png_levels ENGLISH_TEXT [REPEATS]\n");
         return 2;
     }
     QFile source(QString::fromLocal8Bit(argv[1]));
@@ -141,68 +202,31 @@ int main(int argc, char* argv[])
         { "random 30 MB", Random(30 * mb) },
     };
 
-    // zlib levels: all of them with REPEATS given as "all", else the ones worth a look.
-    // "none": only the rows without a row filter, at zlib levels 0 and 1.
-    std::vector<int> levels = { 0, 1, 2, 3, 6, 9 };
-    const QByteArray which = argc > 3 ? QByteArray(argv[3]) : QByteArray();
-    if (which == "all")
-        levels = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-    const bool noneOnly = which == "none";
-    if (noneOnly)
-        levels = { 0, 1 };
-    std::printf("%-14s %-16s %12s %9s %10s %9s\n", "text", "format", "bytes", "seconds",
-        "x bitmap", "x size");
+    const std::vector<int> levels = picture_files::kFastDeflate
+        ? std::vector<int> { 0, 1, 2, 3 }
+        : std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    std::printf("%-14s %-16s %12s %9s %10s %9s\n", "text", "format", "bytes", "seconds", "x bitmap",
+        "x size");
     for (const Input& input : inputs) {
         Canvas canvas;
         Encode(canvas, input.bytes);
         const QImage& image = canvas.Image();
         const QString path = dir.filePath(QStringLiteral("picture"));
-        const Figure bitmap
-            = Measure(path, repeats, [&] { return WriteOurs(image, path, "bmp", {}); });
+        const Figure bitmap = Measure(path, repeats, [&] { return WriteBitmap(image, path); });
         auto row = [&](const char* format, const Figure& f) {
             std::printf("%-14s %-16s %12lld %9.3f %10.2f %9.3f\n", input.name, format,
                 static_cast<long long>(f.bytes), f.seconds, f.seconds / bitmap.seconds,
                 static_cast<double>(f.bytes) / static_cast<double>(bitmap.bytes));
         };
         row("bmp", bitmap);
-        row("png Qt", Measure(path, repeats, [&] { return WriteQt(image, path, "png", -1); }));
-        row("png Qt 1", Measure(path, repeats, [&] { return WriteQt(image, path, "png", 1); }));
-        const struct {
-            const char* name;
-            int choice;
-        } filters[] = {
-            { "none", SPNG_FILTER_CHOICE_NONE },
-            { "sub", SPNG_FILTER_CHOICE_SUB },
-            { "up", SPNG_FILTER_CHOICE_UP },
-            { "avg", SPNG_FILTER_CHOICE_AVG },
-            { "paeth", SPNG_FILTER_CHOICE_PAETH },
-            { "all", SPNG_FILTER_CHOICE_ALL },
-        };
-        for (const auto& filter : filters) {
-            if (noneOnly && filter.choice != SPNG_FILTER_CHOICE_NONE)
-                continue;
-            for (int level : levels) {
-                const QByteArray name
-                    = QByteArray("spng ") + filter.name + " " + QByteArray::number(level);
-                row(name.constData(), Measure(path, repeats, [&] {
-                    return WriteOurs(image, path, "png", { level, filter.choice, Z_DEFAULT_STRATEGY });
-                }));
-            }
-        }
-        // zlib strategies that look for less than every match.
-        const struct {
-            const char* name;
-            int strategy;
-        } strategies[] = { { "rle", Z_RLE }, { "huffman", Z_HUFFMAN_ONLY } };
-        for (const auto& strategy : strategies) {
-            for (int level : { 1, 6 }) {
-                const QByteArray name = QByteArray("spng none ") + strategy.name + " "
-                    + QByteArray::number(level);
-                row(name.constData(), Measure(path, repeats, [&] {
-                    return WriteOurs(
-                        image, path, "png", { level, SPNG_FILTER_CHOICE_NONE, strategy.strategy });
-                }));
-            }
+        row("png Qt", Measure(path, repeats, [&] { return WriteQt(image, path); }));
+        row("spng none 1", Measure(path, repeats, [&] { return WriteSpng(image, path); }));
+        for (const int level : levels) {
+            const QByteArray name
+                = QByteArray(picture_files::kFastDeflate ? "ours isa-l " : "ours zlib ")
+                + QByteArray::number(level);
+            row(name.constData(),
+                Measure(path, repeats, [&] { return WriteOurs(image, path, level); }));
         }
         // What Save! writes: the settings the program uses.
         row("Save! png", Measure(path, repeats, [&] {
@@ -210,7 +234,7 @@ int main(int argc, char* argv[])
         }));
         std::fflush(stdout);
     }
-    std::printf("the program's PNG: zlib level %d, filter choice %d, strategy %d\n",
-        kPngSettings.zlibLevel, kPngSettings.filterChoice, kPngSettings.zlibStrategy);
+    std::printf("the program's PNG: %s level %d\n", picture_files::kFastDeflate ? "ISA-L" : "zlib",
+        picture_files::PngLevel());
     return 0;
 }

@@ -3,6 +3,8 @@
 # Fuzzes the decoding path (fuzz_decode) for a while, with one fuzzing job; FUZZ_TARGET=fuzz_age
 # fuzzes the passphrase protection's armour and header readers instead (seeds: fuzz/corpus_age).
 #   fuzz/run.sh DURATION [LIBFUZZER OPTION...]   DURATION in seconds, or 90s, 30m, 2h
+# FUZZ_TARGET=fuzz_bitmap or fuzz_png holds our bitmap or PNG reader against Qt's or libspng's
+# (seeds and findings as for fuzz_decode, in $FUZZ_BUILD/corpus_bitmap and corpus_png).
 # FUZZ_TARGET=fuzz_capture fuzzes the search for a picture inside a capture instead, from
 # fuzz/capture_corpus (made-up pages, up to 200 x 200 pixels), gathering in $FUZZ_BUILD/
 # capture_corpus and capture_findings.
@@ -39,6 +41,11 @@ fuzz_decode)
     work="$build/corpus"
     findings="$build/findings"
     ;;
+fuzz_bitmap | fuzz_png)
+    seeds=(fuzz/corpus tests/data)
+    work="$build/corpus_${target#fuzz_}"
+    findings="$build/findings_${target#fuzz_}"
+    ;;
 fuzz_capture)
     seeds=(fuzz/capture_corpus)
     work="$build/capture_corpus"
@@ -50,7 +57,7 @@ fuzz_age)
     findings="$build/age_findings"
     ;;
 *)
-    echo "fuzz/run.sh: FUZZ_TARGET is fuzz_decode, fuzz_capture or fuzz_age" >&2
+    echo "fuzz/run.sh: FUZZ_TARGET is fuzz_decode, fuzz_bitmap, fuzz_png, fuzz_capture or fuzz_age" >&2
     exit 2
     ;;
 esac

@@ -8,9 +8,6 @@
 #include "files/output_file.h"
 #include "picture_files/picture_files.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -32,17 +29,6 @@ Error Fail(QString* detail, Error error, const QString& words = {})
 std::int64_t ToPixel(std::int64_t twips)
 {
     return twips >= 0 ? twips / kTwipsPerPixel : -((-twips + kTwipsPerPixel - 1) / kTwipsPerPixel);
-}
-
-// Every picture we can write must load again: the largest is 16384 x 16384 pixels, which Qt's
-// BMP reader holds in 1 GiB.
-void RaiseAllocationLimit()
-{
-    static const bool raised = [] {
-        QImageReader::setAllocationLimit(1024 + 64);
-        return true;
-    }();
-    (void)raised;
 }
 
 // An uninitialised image. A large one gets memory the system may back with huge pages (see
@@ -129,8 +115,7 @@ Error Canvas::SetPictureFromInput(InputFile& input, QString* detail)
 {
     if (!input.IsStream()) {
         FileSource file(input.File());
-        const Error error = SetPictureFromSource(
-            file, [&input]() -> QIODevice& { return input.File(); }, nullptr, detail);
+        const Error error = SetPictureFromSource(file, nullptr, detail);
         if (!file.Failure().isEmpty())
             return Fail(detail, Error::CannotRead, file.Failure());
         return error;
@@ -139,15 +124,7 @@ Error Canvas::SetPictureFromInput(InputFile& input, QString* detail)
     namespace files = tintscribe::picture_files;
     StreamBytes bytes(files::kMaxStreamBytes + 1);
     StreamSource stream(input, bytes, files::kMaxStreamBytes);
-    QBuffer buffer;
-    const Error error = SetPictureFromSource(
-        stream,
-        [&]() -> QIODevice& {
-            buffer.setData(bytes.View());
-            buffer.open(QIODevice::ReadOnly);
-            return buffer;
-        },
-        &input, detail);
+    const Error error = SetPictureFromSource(stream, &input, detail);
     if (!stream.Failure().isEmpty())
         return Fail(detail, Error::CannotRead, stream.Failure());
     if (stream.PastLimit())
@@ -161,77 +138,51 @@ Error Canvas::SetPictureFromData(const QByteArray& bytes, QString* detail)
     tintscribe::picture_files::MemorySource memory(
         { reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size()) });
-    QBuffer buffer;
-    return SetPictureFromSource(
-        memory,
-        [&]() -> QIODevice& {
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            return buffer;
-        },
-        nullptr, detail);
+    return SetPictureFromSource(memory, nullptr, detail);
 }
 
-Error Canvas::SetPictureFromSource(tintscribe::picture_files::ByteSource& file,
-    const std::function<QIODevice&()>& whole, const InputFile* stream, QString* detail)
+Error Canvas::SetPictureFromSource(
+    tintscribe::picture_files::ByteSource& file, const InputFile* stream, QString* detail)
 {
     namespace files = tintscribe::picture_files;
-    RaiseAllocationLimit();
+    auto fail = [detail](const files::Verdict& verdict) {
+        return Fail(detail, verdict.error, QString::fromStdString(verdict.detail));
+    };
     files::PictureLayout layout;
-    const files::Verdict verdict = files::Check(file, layout);
-    if (!verdict.Ok()) {
+    if (const files::Verdict verdict = files::Check(file, layout); !verdict.Ok()) {
         // What a stream is, where its first bytes name no format.
         if (verdict.error == Error::NotBmpOrPng && verdict.detail.empty() && stream
             && !stream->Description().isEmpty())
             return Fail(
                 detail, verdict.error, QStringLiteral("it is %1").arg(stream->Description()));
-        return Fail(detail, verdict.error, QString::fromStdString(verdict.detail));
+        return fail(verdict);
     }
 
-    if (layout.kind == files::Kind::Png) {
-        if (const files::Verdict pixels = files::CheckPixelStream(file, layout.png); !pixels.Ok())
-            return Fail(detail, pixels.error, QString::fromStdString(pixels.detail));
-        QImage image;
+    // Bitmaps and the common PNGs are read straight into the image kept.
+    QImage image;
+    const files::Allocate allocate = [&image](std::int64_t width, std::int64_t height) {
+        image = NewImage(static_cast<int>(width), static_cast<int>(height));
+        if (image.isNull())
+            return tintscribe::PixelRows {};
+        return tintscribe::PixelRows { reinterpret_cast<std::uint32_t*>(image.bits()), width,
+            height, image.bytesPerLine() / 4 };
+    };
+    if (layout.kind == files::Kind::Bmp || files::IsFastKind(layout.png)) {
+        const files::Verdict verdict = layout.kind == files::Kind::Bmp
+            ? files::ReadBitmap(file, layout.bitmap, allocate)
+            : files::ReadPng(file, layout.png, allocate);
+        if (!verdict.Ok())
+            return fail(verdict);
+    } else {
+        // Every other kind of PNG through libspng, its compressed pixels held to the same rule.
+        if (const files::Verdict verdict = files::CheckPixelStream(file, layout.png); !verdict.Ok())
+            return fail(verdict);
         QString why;
         if (!ReadPng(
                 file, layout.png, [](int width, int height) { return NewImage(width, height); },
                 &image, &why))
             return Fail(detail, Error::Damaged, why);
-        SetPicture(std::move(image));
-        return Fail(detail, Error::None);
     }
-
-    // Only Qt's own BMP reader, whatever image plugins the machine has.
-    QIODevice& device = whole();
-    device.seek(0);
-    QImageReader reader(&device, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    QSize size = reader.size();
-    size.setHeight(std::abs(size.height())); // top-down rows: a negative height
-    if (!size.isValid())
-        return Fail(detail, Error::Damaged, reader.errorString());
-    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-        return Fail(detail, Error::PictureTooLarge,
-            QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height()));
-
-    // Read straight into the image we keep, where the reader allows it. Any other image is
-    // cleared first, so that no pixel can come from whatever the allocator gave.
-    QImage image;
-    if (size.width() > 0 && size.height() > 0) {
-        const QImage::Format imageFormat = reader.imageFormat();
-        if (imageFormat == QImage::Format_RGB32) {
-            image = NewImage(size.width(), size.height());
-        } else if (imageFormat != QImage::Format_Invalid) {
-            image = NewImage(size.width(), size.height(), imageFormat);
-            image.fill(0);
-        }
-    }
-    if (!reader.read(&image) || image.isNull())
-        return Fail(detail, Error::Damaged, reader.errorString());
-    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        return Fail(detail, Error::PictureTooLarge,
-            QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height()));
     SetPicture(std::move(image));
     return Fail(detail, Error::None);
 }

@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class CancelSignal;
 class InputFile;
 class QIODevice;
@@ -88,10 +86,10 @@ signals:
     void Changed();
 
 private:
-    // Checks the picture in `file` and reads it; `whole` gives the same bytes as a device, for
-    // Qt's reader. `stream`: the stream the bytes come from, for a message; null for a file.
-    tintscribe::Error SetPictureFromSource(tintscribe::picture_files::ByteSource& file,
-        const std::function<QIODevice&()>& whole, const InputFile* stream, QString* detail);
+    // Checks the picture in `file` and reads it. `stream`: the stream the bytes come from, for a
+    // message; null for a file.
+    tintscribe::Error SetPictureFromSource(
+        tintscribe::picture_files::ByteSource& file, const InputFile* stream, QString* detail);
     void Resize(int widthPixels, int heightPixels);
     QImage mImage;
 };

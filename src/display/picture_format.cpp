@@ -2,6 +2,7 @@
 #include "display/picture_format.h"
 
 #include "block_picture/block_picture.h"
+#include "block_picture/block_walk.h"
 #include "picture_files/byte_source.h"
 #include "picture_files/png.h"
 
@@ -34,37 +35,6 @@ bool Failed(QString* error, const QString& why)
         *error = why;
     return false;
 }
-
-// libspng's output, gathered into large writes: the device may be unbuffered, and the encoder
-// hands over a chunk at a time.
-struct PngSink {
-    QIODevice& device;
-    std::vector<char> buffer;
-    bool failed = false;
-
-    bool Flush()
-    {
-        if (!buffer.empty() && !failed) {
-            if (device.write(buffer.data(), static_cast<qint64>(buffer.size()))
-                != static_cast<qint64>(buffer.size()))
-                failed = true;
-        }
-        buffer.clear();
-        return !failed;
-    }
-
-    static int Write(spng_ctx*, void* user, void* data, size_t length)
-    {
-        auto* sink = static_cast<PngSink*>(user);
-        // A megabyte: what a gathering device (OutputFile) passes on without copying it.
-        constexpr std::size_t kFlushAt = std::size_t { 1 } << 20;
-        const auto* bytes = static_cast<const char*>(data);
-        sink->buffer.insert(sink->buffer.end(), bytes, bytes + length);
-        if (sink->buffer.size() >= kFlushAt && !sink->Flush())
-            return SPNG_IO_ERROR;
-        return 0;
-    }
-};
 
 // libspng's input: the stretches of the file it is given, one after the other, read as it asks.
 struct PngSource {
@@ -106,7 +76,7 @@ QString SpngError(int code)
     return QStringLiteral("PNG: %1").arg(QString::fromLatin1(spng_strerror(code)));
 }
 
-bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettings settings)
+bool WritePng(QIODevice& device, const QImage& source, QString* error)
 {
     const QImage image
         = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
@@ -114,110 +84,40 @@ bool WritePng(QIODevice& device, const QImage& source, QString* error, PngSettin
         : source.convertToFormat(QImage::Format_RGB32);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return Failed(error, QStringLiteral("the picture has no pixels"));
-
-    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(
-        spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    if (!ctx)
-        return Failed(error, QStringLiteral("out of memory"));
-    PngSink sink { device, {}, false };
-    sink.buffer.reserve((std::size_t { 1 } << 20) + (std::size_t { 1 } << 16));
-
-    spng_ihdr header {};
-    header.width = static_cast<std::uint32_t>(image.width());
-    header.height = static_cast<std::uint32_t>(image.height());
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    int code = spng_set_png_stream(ctx.get(), &PngSink::Write, &sink);
-    if (!code)
-        code = spng_set_ihdr(ctx.get(), &header);
-    if (!code && image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-        spng_phys density {};
-        density.ppu_x = static_cast<std::uint32_t>(image.dotsPerMeterX());
-        density.ppu_y = static_cast<std::uint32_t>(image.dotsPerMeterY());
-        density.unit_specifier = 1; // per metre
-        code = spng_set_phys(ctx.get(), &density);
-    }
-    if (!code)
-        code = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, settings.filterChoice);
-    if (!code)
-        code = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, settings.zlibLevel);
-    if (!code)
-        code = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, settings.zlibStrategy);
-    if (!code)
-        code = spng_encode_image(
-            ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-
-    // Each row of 0xAARRGGBB words becomes red, green, blue bytes.
-    const auto width = static_cast<std::size_t>(image.width());
-    std::vector<unsigned char> row(width * 3);
-    for (int y = 0; !code && y < image.height(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        unsigned char* out = row.data();
-        for (std::size_t x = 0; x < width; ++x, out += 3) {
-            const QRgb pixel = pixels[x];
-            out[0] = static_cast<unsigned char>(qRed(pixel));
-            out[1] = static_cast<unsigned char>(qGreen(pixel));
-            out[2] = static_cast<unsigned char>(qBlue(pixel));
-        }
-        code = spng_encode_row(ctx.get(), row.data(), row.size());
-        if (code == SPNG_EOI && y == image.height() - 1)
-            code = 0;
-    }
-    if (sink.failed || !sink.Flush()) {
+    const tintscribe::ConstPixelRows pixels { reinterpret_cast<const std::uint32_t*>(
+                                                  image.constBits()),
+        image.width(), image.height(), image.bytesPerLine() / 4 };
+    bool written = true;
+    const bool made = tintscribe::picture_files::WritePng(pixels,
+        static_cast<std::uint32_t>(std::max(image.dotsPerMeterX(), 0)),
+        static_cast<std::uint32_t>(std::max(image.dotsPerMeterY(), 0)),
+        [&device, &written](std::span<const std::uint8_t> bytes) {
+            const auto size = static_cast<qint64>(bytes.size());
+            written = device.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+            return written;
+        });
+    if (!written) {
         const QString why = device.errorString();
         return Failed(
             error, why.isEmpty() ? QStringLiteral("the picture could not be written") : why);
     }
-    if (code)
-        return Failed(error, SpngError(code));
+    if (!made)
+        return Failed(error, QStringLiteral("the picture could not be compressed"));
     return true;
 }
 
 } // namespace
 
-bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format, QString* error,
-    PngSettings png)
+bool WritePicture(QIODevice& device, const QImage& image, const QByteArray& format, QString* error)
 {
     if (format == "png")
-        return WritePng(device, image, error, png);
+        return WritePng(device, image, error);
     QImageWriter writer(&device, format);
     if (writer.write(image))
         return true;
     const QString why = device.errorString();
     return Failed(error, why.isEmpty() ? writer.errorString() : why);
 }
-
-namespace {
-
-// The palette's colours for the indices of a palette PNG decoded as it is stored (rows of packed
-// indices of `depth` bits), into the image's RGB32 words; false, with `error` set, where an index
-// lies past the palette's end.
-bool ApplyPalette(const std::vector<std::uint8_t>& indices, int depth, const spng_plte& palette,
-    QImage& image, QString* error)
-{
-    const int width = image.width();
-    const std::size_t rowBytes
-        = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8;
-    const unsigned mask = (1u << depth) - 1;
-    for (int y = 0; y < image.height(); ++y) {
-        const std::uint8_t* row = indices.data() + rowBytes * static_cast<std::size_t>(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
-            const unsigned index = (row[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & mask;
-            if (index >= palette.n_entries)
-                return Failed(error,
-                    QStringLiteral("its pixels use colour %1 of a palette of %2")
-                        .arg(index)
-                        .arg(palette.n_entries));
-            const spng_plte_entry& colour = palette.entries[index];
-            out[x] = qRgb(colour.red, colour.green, colour.blue);
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 bool ReadPng(tintscribe::picture_files::ByteSource& file,
     const tintscribe::picture_files::PngLayout& layout,
@@ -241,12 +141,9 @@ bool ReadPng(tintscribe::picture_files::ByteSource& file,
     spng_ihdr header {};
     if (!code)
         code = spng_get_ihdr(ctx.get(), &header);
-    // A palette picture is decoded as its indices, each held to the palette's length.
-    const bool indexed = header.color_type == SPNG_COLOR_TYPE_INDEXED;
-    const int format = indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
     std::size_t bytes = 0;
     if (!code)
-        code = spng_decoded_image_size(ctx.get(), format, &bytes);
+        code = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes);
     if (code)
         return Failed(error, SpngError(code));
 
@@ -254,25 +151,12 @@ bool ReadPng(tintscribe::picture_files::ByteSource& file,
     const int height = static_cast<int>(header.height);
     QImage decoded = allocate(width, height);
     if (decoded.isNull() || decoded.format() != QImage::Format_RGB32
-        || (!indexed && static_cast<std::size_t>(decoded.sizeInBytes()) != bytes))
+        || static_cast<std::size_t>(decoded.sizeInBytes()) != bytes)
         return Failed(error,
             QStringLiteral("there is no memory for its %1 x %2 pixels").arg(width).arg(height));
-    if (indexed) {
-        std::vector<std::uint8_t> indices(bytes);
-        spng_plte palette {};
-        code = spng_decode_image(ctx.get(), indices.data(), bytes, format, 0);
-        if (!code)
-            code = spng_get_plte(ctx.get(), &palette);
-        if (code)
-            return Failed(error, SpngError(code));
-        if (!ApplyPalette(indices, header.bit_depth, palette, decoded, error))
-            return false;
-        *image = std::move(decoded);
-        return true;
-    }
     // Decoded as red, green, blue and alpha bytes straight into the image we keep (four bytes a
     // pixel, as RGB32 has), then made RGB32 words in place: no second copy of the pixels.
-    code = spng_decode_image(ctx.get(), decoded.bits(), bytes, format, 0);
+    code = spng_decode_image(ctx.get(), decoded.bits(), bytes, SPNG_FMT_RGBA8, 0);
     if (code)
         return Failed(error, SpngError(code));
     for (int y = 0; y < height; ++y) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace tintscribe::picture_files {
@@ -24,6 +25,15 @@ bool HasWideSides(std::int64_t infoSize)
 {
     return infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108
         || infoSize == 124;
+}
+
+std::string Hex(std::uint32_t value)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string out = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kDigits[(value >> shift) & 0xf];
+    return out;
 }
 
 std::string EndsIn(std::string_view where, std::int64_t length, std::int64_t needed)
@@ -139,6 +149,13 @@ Verdict CheckKind(ByteSource& file, BitmapLayout& layout)
             return Fail(Error::FewerBits,
                 Words(
                     "its channel masks keep ", kept[0], ", ", kept[1], " and ", kept[2], " bits"));
+        // A channel is a run of bits: bits spread over the word hold no colour value.
+        for (const std::uint32_t mask : layout.masks) {
+            const std::uint32_t run = mask >> std::countr_zero(mask);
+            if ((run & (run + 1)) != 0)
+                return Fail(Error::UnknownKind,
+                    Words("its channel mask ", Hex(mask), " is not one run of bits"));
+        }
     }
     return {};
 }
@@ -188,17 +205,28 @@ Verdict CheckRuns(ByteSource& file, const BitmapLayout& layout)
     };
     auto overrun
         = [&] { return Fail(Error::Damaged, Words("a run goes past the end of row ", y)); };
-    // The last row is complete without its end-of-row mark; what follows sets no further pixel.
-    while (!complete()) {
+    // The last row is complete without its end-of-row mark; after it may come that mark, the end
+    // of the bitmap or the end of the file, but no run: a reader would write it past the rows.
+    while (y < rows) {
         const int count = take();
-        const int code = count < 0 ? -1 : take();
-        if (code < 0)
+        if (count < 0) {
+            if (complete())
+                break;
             return unset("end");
+        }
         if (count > 0) { // a run of one colour (or two alternating ones)
             if (x + count > width)
                 return overrun();
+            if (take() < 0)
+                return unset("end");
             x += count;
             continue;
+        }
+        const int code = take();
+        if (code < 0) {
+            if (complete())
+                break;
+            return unset("end");
         }
         switch (code) {
         case 0: // end of the row
@@ -207,7 +235,9 @@ Verdict CheckRuns(ByteSource& file, const BitmapLayout& layout)
             x = 0;
             ++y;
             break;
-        case 1: // end of the bitmap, before its last pixel
+        case 1: // end of the bitmap
+            if (complete())
+                return {};
             return unset("end the bitmap early");
         case 2: { // jump ahead
             const int right = take();
@@ -247,6 +277,213 @@ Verdict CheckBitmap(ByteSource& file, BitmapLayout& layout)
     if (layout.RunLength())
         return CheckRuns(file, layout);
     return {};
+}
+
+namespace {
+
+// The bytes a bitmap's pixels are read in.
+constexpr std::int64_t kPiece = std::int64_t { 1 } << 20;
+
+// The words of a palette's colours, 0 past its end (every colour word has its alpha byte set).
+using Palette = std::array<std::uint32_t, 256>;
+
+Verdict ReadPalette(ByteSource& file, const BitmapLayout& layout, Palette& palette)
+{
+    palette.fill(0);
+    const std::int64_t count = std::min<std::int64_t>(layout.colours, 256);
+    const auto size = static_cast<std::size_t>(count * layout.entryBytes);
+    const std::span<const std::uint8_t> entries = file.Read(layout.paletteAt, size);
+    if (entries.size() < size)
+        return Fail(Error::FileTruncated, "it ends in its palette");
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = entries.data() + i * layout.entryBytes;
+        palette[static_cast<std::size_t>(i)] = Word(entry[2], entry[1], entry[0]);
+    }
+    return {};
+}
+
+Verdict PastPalette(unsigned index, const BitmapLayout& layout)
+{
+    return Fail(Error::Damaged,
+        Words("its pixels use colour ", index, " of a palette of ", layout.colours));
+}
+
+// One channel of a pixel under a channel mask of 8 or more bits: its top 8 bits.
+struct Channel {
+    int shift = 0;
+    std::uint32_t mask = 0;
+
+    explicit Channel(std::uint32_t channelMask)
+        : shift(std::countr_zero(channelMask) + std::popcount(channelMask) - 8)
+        , mask(channelMask)
+    { }
+    std::uint32_t operator()(std::uint32_t pixel) const { return ((pixel & mask) >> shift) & 0xff; }
+};
+
+// One row of pixels as the file holds it, into words; false where a pixel's colour lies past the
+// palette (`bad` receives its index).
+bool ConvertRow(const std::uint8_t* in, std::uint32_t* out, const BitmapLayout& layout,
+    const Palette& palette, unsigned& bad)
+{
+    const auto width = static_cast<std::size_t>(layout.width);
+    auto indexed = [&](auto index) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const unsigned colour = index(x);
+            if ((out[x] = palette[colour]) == 0) {
+                bad = colour;
+                return false;
+            }
+        }
+        return true;
+    };
+    switch (layout.bits) {
+    case 1:
+        return indexed([in](std::size_t x) { return (in[x / 8] >> (7 - x % 8)) & 1u; });
+    case 4:
+        return indexed([in](std::size_t x) { return (in[x / 2] >> (x % 2 ? 0 : 4)) & 0xfu; });
+    case 8:
+        return indexed([in](std::size_t x) { return unsigned { in[x] }; });
+    case 24: {
+        std::size_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four pixels from three words at a time.
+            for (; x + 4 <= width; x += 4, in += 12) {
+                std::uint32_t a, b, c;
+                std::memcpy(&a, in, 4);
+                std::memcpy(&b, in + 4, 4);
+                std::memcpy(&c, in + 8, 4);
+                out[x] = 0xff000000u | a;
+                out[x + 1] = 0xff000000u | a >> 24 | b << 8;
+                out[x + 2] = 0xff000000u | b >> 16 | c << 16;
+                out[x + 3] = 0xff000000u | c >> 8;
+            }
+        }
+        for (; x < width; ++x, in += 3)
+            out[x] = Word(in[2], in[1], in[0]);
+        return true;
+    }
+    case 32:
+        if (layout.compression == 0) {
+            for (std::size_t x = 0; x < width; ++x, in += 4)
+                out[x] = Word(in[2], in[1], in[0]);
+        } else {
+            const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
+            for (std::size_t x = 0; x < width; ++x, in += 4) {
+                const std::uint32_t pixel = Little32({ in, 4 }, 0);
+                out[x] = Word(red(pixel), green(pixel), blue(pixel));
+            }
+        }
+        return true;
+    }
+    return true;
+}
+
+// Rows as stored, a piece of the file at a time.
+Verdict ReadRows(
+    ByteSource& file, const BitmapLayout& layout, const Palette& palette, const PixelRows& pixels)
+{
+    const std::int64_t rowBytes = layout.RowBytes();
+    const std::int64_t rowsAtOnce = std::max<std::int64_t>(1, kPiece / rowBytes);
+    for (std::int64_t row = 0; row < layout.height;) {
+        const std::int64_t rows = std::min(rowsAtOnce, layout.height - row);
+        const std::span<const std::uint8_t> piece = file.Read(
+            layout.pixelsAt + row * rowBytes, static_cast<std::size_t>(rows * rowBytes));
+        if (static_cast<std::int64_t>(piece.size()) < rows * rowBytes)
+            return Fail(Error::FileTruncated, "it ends in its pixels");
+        for (std::int64_t i = 0; i < rows; ++i, ++row) {
+            const std::int64_t y = layout.topDown ? row : layout.height - 1 - row;
+            unsigned bad = 0;
+            if (!ConvertRow(piece.data() + i * rowBytes, pixels.bits + y * pixels.stride, layout,
+                    palette, bad))
+                return PastPalette(bad, layout);
+        }
+    }
+    return {};
+}
+
+// Runs of 8 or 4 bits a pixel, which CheckBitmap found to set every pixel, row by row. What the
+// checks walked is read again: runs that differ now (a file changed meanwhile) are refused.
+Verdict ReadRuns(
+    ByteSource& file, const BitmapLayout& layout, const Palette& palette, const PixelRows& pixels)
+{
+    const bool fourBits = layout.compression == 2;
+    std::span<const std::uint8_t> piece;
+    std::int64_t next = layout.pixelsAt;
+    auto take = [&]() -> int {
+        if (piece.empty()) {
+            piece = file.Read(next, static_cast<std::size_t>(kPiece));
+            next += static_cast<std::int64_t>(piece.size());
+            if (piece.empty())
+                return -1;
+        }
+        const int byte = piece.front();
+        piece = piece.subspan(1);
+        return byte;
+    };
+    const std::int64_t width = layout.width;
+    std::int64_t x = 0, row = 0;
+    std::uint32_t* out = pixels.bits + (layout.topDown ? 0 : layout.height - 1) * pixels.stride;
+    // The colour of the next pixel of the row; false where it lies past the palette.
+    auto put = [&](unsigned index) { return (out[x++] = palette[index]) != 0; };
+    // The index of the `i`th pixel of a run or of pixels given one by one, from `byte`.
+    auto index = [fourBits](int byte, int i) {
+        return static_cast<unsigned>(fourBits ? (i % 2 ? byte & 0xf : byte >> 4) : byte);
+    };
+    const Verdict changed = Fail(Error::Damaged, "its runs changed while it was read");
+    while (row < layout.height && !(row == layout.height - 1 && x == width)) {
+        const int count = take();
+        const int code = count < 0 ? -1 : take();
+        if (code < 0)
+            return changed;
+        if (count > 0) { // a run of one colour, or of two alternating ones
+            if (x + count > width)
+                return changed;
+            for (int i = 0; i < count; ++i) {
+                if (!put(index(code, i)))
+                    return PastPalette(index(code, i), layout);
+            }
+            continue;
+        }
+        if (code == 0) { // end of the row
+            if (x < width)
+                return changed;
+            x = 0;
+            if (++row < layout.height)
+                out = pixels.bits
+                    + (layout.topDown ? row : layout.height - 1 - row) * pixels.stride;
+            continue;
+        }
+        if (code == 1 || code == 2 || x + code > width)
+            return changed;
+        // `code` pixels given one by one, padded to a 16-bit boundary.
+        int byte = 0;
+        for (int i = 0; i < code; ++i) {
+            if ((!fourBits || i % 2 == 0) && (byte = take()) < 0)
+                return changed;
+            if (!put(index(byte, i)))
+                return PastPalette(index(byte, i), layout);
+        }
+        if ((fourBits ? (code + 1) / 2 : code) % 2 && take() < 0)
+            return changed;
+    }
+    return {};
+}
+
+} // namespace
+
+Verdict ReadBitmap(ByteSource& file, const BitmapLayout& layout, const Allocate& allocate)
+{
+    Palette palette {};
+    if (layout.bits <= 8) {
+        if (Verdict verdict = ReadPalette(file, layout, palette); !verdict.Ok())
+            return verdict;
+    }
+    const PixelRows pixels = allocate(layout.width, layout.height);
+    if (!pixels || pixels.width != layout.width || pixels.height != layout.height)
+        return Fail(Error::Damaged,
+            Words("there is no memory for its ", layout.width, " x ", layout.height, " pixels"));
+    return layout.RunLength() ? ReadRuns(file, layout, palette, pixels)
+                              : ReadRows(file, layout, palette, pixels);
 }
 
 } // namespace tintscribe::picture_files

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "picture_files/pixels.h"
 #include "picture_files/verdict.h"
 
 #include <array>
@@ -26,7 +27,7 @@ struct BitmapLayout {
     std::int64_t paletteEnd = 0; // where the palette (or the masks that follow the header) ends
     std::int64_t pixelsAt = 0; // where the pixels start
     std::int64_t pixelBytes = 0; // declared pixel bytes (a run-length bitmap: what its header says)
-    // Red, green and blue masks (compression 3).
+    // Red, green and blue masks (compression 3): runs of at least 8 bits, the top 8 read.
     std::array<std::uint32_t, 3> masks { 0x00ff0000u, 0x0000ff00u, 0x000000ffu };
 
     bool RunLength() const { return compression == 1 || compression == 2; }
@@ -43,5 +44,10 @@ struct BitmapLayout {
 // 108 and 124) hold 32-bit sides; every other size is read as the oldest, 12-byte one (16-bit
 // sides, no compression), as bitmap readers do.
 Verdict CheckBitmap(ByteSource& file, BitmapLayout& layout);
+
+// Reads the pixels of a bitmap that CheckBitmap passed, in one pass, into the memory `allocate`
+// gives: every depth and compression the checks take, rows bottom-up or top-down. A palette
+// shorter than the colours the pixels use is damaged, never read as black.
+Verdict ReadBitmap(ByteSource& file, const BitmapLayout& layout, const Allocate& allocate);
 
 } // namespace tintscribe::picture_files

@@ -31,10 +31,19 @@ Verdict CheckFile(std::span<const std::uint8_t> bytes)
 {
     MemorySource file(bytes);
     PictureLayout layout;
-    Verdict verdict = Check(file, layout);
-    if (verdict.Ok() && layout.kind == Kind::Png)
-        verdict = CheckPixelStream(file, layout.png);
-    return verdict;
+    if (Verdict verdict = Check(file, layout); !verdict.Ok())
+        return verdict;
+    // What only reading finds, the pixels read into one row over and over and let go.
+    std::vector<std::uint32_t> row;
+    const Allocate oneRow = [&row](std::int64_t width, std::int64_t height) {
+        row.assign(static_cast<std::size_t>(width), 0);
+        return PixelRows { row.data(), width, height, 0 };
+    };
+    if (layout.kind == Kind::Bmp)
+        return ReadBitmap(file, layout.bitmap, oneRow);
+    if (IsFastKind(layout.png))
+        return ReadPng(file, layout.png, oneRow);
+    return CheckPixelStream(file, layout.png);
 }
 
 } // namespace tintscribe::picture_files

@@ -38,8 +38,13 @@ struct PictureLayout {
 // is held to CheckBitmap, a PNG to CheckPng. Reads no more of the file than those need.
 Verdict Check(ByteSource& file, PictureLayout& layout);
 
-// The same for a whole file held in memory, and a PNG's compressed pixels inflated to their end
-// (CheckPixelStream): what every front end says of these bytes before it decodes their pixels.
+// The same for a whole file held in memory, and what only reading the pixels finds (a palette
+// shorter than the colours used, a broken or cut stream of compressed pixels): what every front
+// end says of these bytes, but for the faults of a PNG kind that only a general PNG reader reads
+// (16 bits a channel, grey, interlaced), which that reader finds. The pixels are not kept.
+//
+// To read the pixels too: Check(), then ReadBitmap() for a bitmap, ReadPng() for a PNG that
+// IsFastKind() takes, and for any other PNG CheckPixelStream() before a general PNG reader.
 Verdict CheckFile(std::span<const std::uint8_t> file);
 
 } // namespace tintscribe::picture_files

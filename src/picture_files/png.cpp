@@ -23,24 +23,8 @@ constexpr std::int64_t kMostChunkBytes = 0x7fffffff;
 // nor given to a reader, but a file or stream may hold no more of them than this.
 constexpr std::int64_t kMostOtherChunkBytes = std::int64_t { 2 } << 20;
 constexpr std::int64_t kChunkFrame = 12; // length, type and CRC
-// The bytes a file is read in, to check or inflate.
+// The bytes a file is read in, to check.
 constexpr std::size_t kPiece = std::size_t { 1 } << 20;
-
-std::int64_t PixelBits(int colourType, int depth)
-{
-    switch (colourType) {
-    case 0: // grey
-    case 3: // palette
-        return depth;
-    case 2: // RGB
-        return 3 * depth;
-    case 4: // grey and alpha
-        return 2 * depth;
-    case 6: // RGBA
-        return 4 * depth;
-    }
-    return 0;
-}
 
 bool IsPngDepth(int colourType, int depth)
 {
@@ -74,12 +58,11 @@ std::string Its(std::string_view type)
     return IsChunkType(type) ? Words("its ", type, " chunk") : std::string("a chunk");
 }
 
-// The chunks a reader is given: the critical ones (header, palette, pixels, end, and any other a
-// reader must know, so that it refuses the file) and the transparency, which applies to the
-// pixels. Every other chunk is ancillary, and skipped unread.
+// The chunks a reader is given: the critical ones (header, palette, pixels, end). Every other
+// chunk is ancillary, and skipped unread; the transparency (tRNS) too, as alpha is dropped.
 bool GivenToReader(std::string_view type)
 {
-    return (type[0] >= 'A' && type[0] <= 'Z') || type == "tRNS";
+    return type[0] >= 'A' && type[0] <= 'Z';
 }
 
 // Whether the chunk of `size` bytes at `at` (8 bytes of length and type before its data) matches
@@ -100,6 +83,22 @@ bool MatchesCrc(ByteSource& file, std::int64_t at, std::int64_t size)
 }
 
 } // namespace
+
+std::int64_t PngPixelBits(int colourType, int depth)
+{
+    switch (colourType) {
+    case 0: // grey
+    case 3: // palette
+        return depth;
+    case 2: // RGB
+        return 3 * depth;
+    case 4: // grey and alpha
+        return 2 * depth;
+    case 6: // RGBA
+        return 4 * depth;
+    }
+    return 0;
+}
 
 Verdict PngChunkRule::Next(
     std::string_view type, std::int64_t size, std::span<const std::uint8_t> data)
@@ -124,7 +123,7 @@ Verdict PngChunkRule::Next(
                 Words("no PNG has colour type ", mColourType, " at ", mDepth, " bits"));
         if (mColourType == 0 && mDepth < 8)
             return Fail(Error::FewerBits, Words("its pixels are ", mDepth, "-bit grey"));
-        mBitsPerPixel = PixelBits(mColourType, mDepth);
+        mBitsPerPixel = PngPixelBits(mColourType, mDepth);
         return {};
     }
     if (type == "IDAT") {
@@ -142,6 +141,13 @@ Verdict PngChunkRule::Next(
     }
     if (type == "IHDR")
         return Fail(Error::Damaged, "it has a second IHDR chunk");
+    // A critical chunk (its first letter upper case) is one a reader must understand.
+    if (type[0] >= 'A' && type[0] <= 'Z' && type != "PLTE" && type != "IEND")
+        return Fail(Error::UnknownKind,
+            Words("its ", name, " chunk is one a reader must know, and no PNG reader knows it"));
+    if (type == "PLTE" && (size == 0 || size % 3 != 0 || size > 3 * 256))
+        return Fail(Error::Damaged,
+            Words("its PLTE chunk of ", size, " bytes holds no whole number of 1 to 256 colours"));
     mOtherChunks += size + kChunkFrame;
     if (mOtherChunks > kMostOtherChunkBytes)
         return Fail(Error::Damaged,
@@ -232,47 +238,6 @@ Verdict CheckPng(ByteSource& file, PngLayout* layout)
         layout->interlaced = rule.Interlaced();
     }
     return {};
-}
-
-Verdict CheckPixelStream(ByteSource& file, const PngLayout& layout)
-{
-    Inflater inflater;
-    std::vector<std::uint8_t> scratch(std::size_t { 64 } << 10);
-    for (const Span& data : layout.pixelData) {
-        for (std::int64_t done = 0; done < data.size;) {
-            std::span<const std::uint8_t> in = file.Read(data.at + done,
-                static_cast<std::size_t>(std::min<std::int64_t>(data.size - done, kPiece)));
-            if (in.empty())
-                return Fail(Error::FileTruncated, "it ends in its IDAT chunk");
-            done += static_cast<std::int64_t>(in.size());
-            while (!in.empty()) {
-                std::span<std::uint8_t> out(scratch);
-                const std::size_t before = in.size();
-                switch (inflater.Inflate(in, out)) {
-                case Inflater::Status::End:
-                    return {};
-                case Inflater::Status::Broken:
-                    return Fail(Error::Damaged, "its compressed pixels are broken");
-                case Inflater::Status::More:
-                    if (in.size() == before && out.size() == scratch.size())
-                        return Fail(Error::Damaged, "its compressed pixels are broken");
-                    break;
-                }
-            }
-        }
-    }
-    // The input is used up: the stream may still end with what the inflater holds back.
-    for (;;) {
-        std::span<const std::uint8_t> none;
-        std::span<std::uint8_t> out(scratch);
-        const Inflater::Status status = inflater.Inflate(none, out);
-        if (status == Inflater::Status::End)
-            return {};
-        if (status == Inflater::Status::Broken)
-            return Fail(Error::Damaged, "its compressed pixels are broken");
-        if (out.size() == scratch.size())
-            return Fail(Error::Damaged, "its compressed pixels end before their stream does");
-    }
 }
 
 } // namespace tintscribe::picture_files

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "picture_files/pixels.h"
 #include "picture_files/verdict.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,9 @@ namespace tintscribe::picture_files {
 class ByteSource;
 
 inline constexpr std::int64_t kPngSignatureBytes = 8;
+
+// The bits of a pixel of a PNG's colour type and depth (0 for none PNG has).
+std::int64_t PngPixelBits(int colourType, int depth);
 
 // A stretch of a file: `size` bytes from `at`.
 struct Span {
@@ -25,7 +31,8 @@ struct Span {
 // that keeps 8 bits a channel); compressed pixels no more than a picture of that size can need;
 // and the other chunks (text, colour profiles, anything unknown, none of which is ever inflated)
 // no more than a small fixed budget. An sBIT chunk must not say that fewer than 8 bits of a
-// channel are significant.
+// channel are significant; a PLTE chunk holds 1 to 256 colours; no critical chunk is one a reader
+// does not know.
 class PngChunkRule {
 public:
     // The next chunk: its type (4 bytes), its length and, for IHDR and sBIT, its data.
@@ -63,13 +70,43 @@ struct PngLayout {
 // PngChunkRule before its data are read, and to its CRC (every chunk's, one rule for all) once
 // they are. Then compressed pixels that cannot inflate to the rows the header declares are refused
 // before a pixel is made. The walk ends at IEND, or where the file ends between two chunks.
-// `layout` (when given) receives what a reader needs: the critical chunks and the transparency,
-// and where the compressed pixels are.
+// `layout` (when given) receives what a reader needs: the critical chunks, and where the
+// compressed pixels are.
 Verdict CheckPng(ByteSource& file, PngLayout* layout);
 
-// Inflates the compressed pixels that `layout` finds (the output is not kept): a stream that is
-// broken, cut short (even by a byte of its checksum) or whose checksum does not match is damaged.
-// Bytes after the stream's end are left alone, as PNG readers leave them.
+// Inflates the compressed pixels that `layout` finds and unfilters their rows (the pixels are not
+// kept): a stream that is broken, cut short (even by a byte of its checksum) or whose checksum
+// does not match, a row of a filter type PNG has not, too few rows, and a palette shorter than the
+// colours the pixels use are damaged. Bytes after the stream's end are left alone, as PNG readers
+// leave them. ReadPng applies the same rule as it reads.
 Verdict CheckPixelStream(ByteSource& file, const PngLayout& layout);
+
+// Whether ReadPng takes a PNG of this layout: 8 bits a channel, RGB or RGBA, not interlaced, the
+// kinds that programs save pictures as. Every other kind goes to a general PNG reader.
+bool IsFastKind(const PngLayout& layout);
+
+// Reads the pixels of a PNG that CheckPng passed, of a kind IsFastKind takes: the compressed
+// pixels are inflated straight from the file as the walk found them, and unfiltered (every filter
+// type) into the memory `allocate` gives; alpha is dropped. A broken or cut stream, a checksum
+// that does not match, a filter type PNG has not and too few rows are damaged (CheckPixelStream's
+// rule, in the same pass).
+Verdict ReadPng(ByteSource& file, const PngLayout& layout, const Allocate& allocate);
+
+// Where a writer's bytes go, in order; false stops the writing.
+using Sink = std::function<bool(std::span<const std::uint8_t> bytes)>;
+
+// The deflate level our PNGs are written at (bench/png_levels measures every level).
+int PngLevel();
+// Compressed pixels go out in IDAT chunks of this many bytes, the last one shorter.
+inline constexpr std::size_t kPngChunkBytes = std::size_t { 1 } << 20;
+
+// Writes `pixels` as every PNG the program makes is written, so that the window, the tool, the
+// clipboard and the web page give the same bytes: the signature, IHDR (8-bit RGB), pHYs (the
+// density in pixels per metre, when both are given), the rows unfiltered in one deflate stream
+// of `level` in IDAT chunks, IEND. Rows are deflated a band at a time: the memory it takes stays
+// small, whatever the picture's size. False when the sink fails or the level is not one the
+// deflate library has.
+bool WritePng(const ConstPixelRows& pixels, std::uint32_t dotsPerMetreX,
+    std::uint32_t dotsPerMetreY, const Sink& sink, int level = PngLevel());
 
 } // namespace tintscribe::picture_files

@@ -2,6 +2,7 @@
 #include "main_window/file_size_limit.h"
 #include "block_picture/block_walk.h"
 #include "display/canvas.h"
+#include "picture_files/deflate.h"
 #include "fixtures/captures.h"
 #include "fixtures/file_bytes.h"
 #include "fixtures/file_nodes.h"
@@ -336,8 +337,11 @@ void TestCli::examplePicture()
         Path(name), text });
     QVERIFY2(encoded.code == 0, encoded.err.constData());
     const QByteArray made = ReadFile(Path(name));
-    QCOMPARE(made.size(), expected.size());
-    QVERIFY2(made == expected, qPrintable(name + " is no longer what the encoder makes"));
+    // The committed PNG is deflated by ISA-L; a build over zlib makes other (valid) bytes.
+    if (name.endsWith(QLatin1String(".bmp")) || tintscribe::picture_files::kFastDeflate) {
+        QCOMPARE(made.size(), expected.size());
+        QVERIFY2(made == expected, qPrintable(name + " is no longer what the encoder makes"));
+    }
 
     const Result decoded = Run({ "decode", committed });
     QVERIFY2(decoded.code == 0, decoded.err.constData());

@@ -30,6 +30,43 @@ bool WithoutPlugins()
     return qEnvironmentVariableIsSet("TINTSCRIBE_TEST_WITHOUT_PLUGINS");
 }
 
+// A bitmap of `width` x 1 pixels of `bits` as written by hand: an information header of `infoSize`
+// bytes (40, or 52 and 56 with the channel masks inside), `colours` palette entries to follow,
+// the channel `masks` (for compression 3) and the 32-bit `pixels`.
+QByteArray HandMadeBitmap(int infoSize, int width, int bits, int compression, int colours,
+    const QList<quint32>& masks = {}, const QList<quint32>& pixels = {})
+{
+    QByteArray out;
+    auto put = [&out](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            out.append(static_cast<char>(value >> (8 * i)));
+    };
+    const bool masksAfter = compression == 3 && infoSize == 40;
+    const int pixelsAt = 14 + infoSize + (masksAfter ? 12 : 0) + 4 * colours;
+    out.append("BM");
+    put(pixelsAt + 4 * width, 4);
+    put(0, 4);
+    put(pixelsAt, 4);
+    put(infoSize, 4);
+    put(width, 4);
+    put(1, 4);
+    put(1, 2);
+    put(bits, 2);
+    put(compression, 4);
+    put((width * bits + 31) / 32 * 4, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(colours, 4);
+    put(0, 4);
+    for (const quint32 mask : masks)
+        put(mask, 4);
+    while (out.size() < 14 + infoSize)
+        put(0, 1);
+    for (const quint32 pixel : pixels)
+        put(pixel, 4);
+    return out;
+}
+
 bool SameImage(const QImage& a, const QImage& b)
 {
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
@@ -73,6 +110,8 @@ private slots:
     void runLengthBitmapsLoadExactly();
     void anyStatedDensityLoadsExactly_data();
     void anyStatedDensityLoadsExactly();
+    void channelMasksGiveTheirTopBits_data();
+    void channelMasksGiveTheirTopBits();
     void takenPictureKeepsItsPixels();
     void streamsAreReadAsFarAsThePictureGoes_data();
     void streamsAreReadAsFarAsThePictureGoes();
@@ -457,6 +496,11 @@ void TestCanvas::foundByFuzzing_data()
             "its first chunk is ?, not a 13-byte IHDR" },
         // A PNG of 162 bytes whose text chunk claims 1.3 GB: refused before that chunk is read
         // (the fuzz target's own size probe once read it, for seconds).
+        // A 4-bit run-length bitmap whose last row is followed by a run: Qt's reader wrote it
+        // over the rows below, where ours had stopped at the last pixel. A run that goes past
+        // the last row is refused as any that goes past its row.
+        { "run_length_run_after_last_pixel.bmp", Error::Damaged,
+            "a run goes past the end of row 8" },
         { "png_text_chunk_claims_gigabytes.png", Error::Damaged,
             "its chunks besides the pixels (tEXt among them) go on past 2097152 bytes" },
     };
@@ -681,7 +725,35 @@ void TestCanvas::refusedKinds_data()
     QTest::newRow("PNG palette shorter than the colours used")
         << indexed.left(plte) + PictureFiles::PngChunk("PLTE", indexed.mid(plte + 8, 12))
             + indexed.mid(plte + 12 + plteSize)
-        << Error::Damaged << "its pixels use colour 4 of a palette of 4" << false;
+        << Error::Damaged << "its pixels use colour 4 of a palette of 4" << true;
+    // The picture's header with other rows (a filter byte and 3 bytes a pixel each) compressed.
+    auto withRows = [&png](const QByteArray& rows) {
+        return png.left(33) + PictureFiles::PngChunk("IDAT", qCompress(rows).mid(4))
+            + PictureFiles::PngChunk("IEND", "");
+    };
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(3 * side, 'a');
+    QTest::newRow("PNG row of filter type 5")
+        << withRows(row.repeated(2) + QByteArray(1, '\5') + row.mid(1).repeated(1)
+               + row.repeated(side - 3))
+        << Error::Damaged << "its row 2 has filter type 5, which PNG has not" << true;
+    QTest::newRow("PNG of too few rows")
+        << withRows(row.repeated(side - 1)) << Error::Damaged
+        << QStringLiteral("its compressed pixels hold %1 of its %2 rows").arg(side - 1).arg(side)
+        << true;
+    QTest::newRow("PNG with a critical chunk no reader knows")
+        << PictureFiles::WithChunks(png, PictureFiles::PngChunk("ABCD", "x")) << Error::UnknownKind
+        << "its ABCD chunk is one a reader must know, and no PNG reader knows it" << true;
+    QTest::newRow("PNG palette of 4 bytes")
+        << PictureFiles::WithChunks(png, PictureFiles::PngChunk("PLTE", "1234")) << Error::Damaged
+        << "its PLTE chunk of 4 bytes holds no whole number of 1 to 256 colours" << true;
+    // A bitmap of 4 x 1 pixels whose palette holds 2 colours, and whose pixels use 4.
+    QByteArray shortPalette = HandMadeBitmap(40, 4, 8, 0, 2);
+    shortPalette += QByteArray("\x10\x20\x30\0\x40\x50\x60\0\0\1\2\3", 12);
+    QTest::newRow("bitmap palette shorter than the colours used")
+        << shortPalette << Error::Damaged << "its pixels use colour 2 of a palette of 2" << true;
+    QTest::newRow("bitmap channel mask not one run of bits")
+        << HandMadeBitmap(40, 1, 32, 3, 0, { 0xf0f00000u, 0x0000ff00u, 0x000000ffu }, { 0 })
+        << Error::UnknownKind << "its channel mask 0xf0f00000 is not one run of bits" << true;
 }
 
 // Each kind of file that cannot hold a text exactly, or that no reader takes, gets a sentence of
@@ -805,6 +877,51 @@ void TestCanvas::anyStatedDensityLoadsExactly()
 }
 
 // A picture handed over whole is kept as it is, not copied to state the canvas's density.
+void TestCanvas::channelMasksGiveTheirTopBits_data()
+{
+    QTest::addColumn<QByteArray>("bitmap");
+    QTest::addColumn<QList<QRgb>>("pixels");
+    const QList<QRgb> colours { qRgb(0x12, 0x34, 0x56), qRgb(0xfe, 0x80, 0x01) };
+    QList<quint32> eight, high, ten;
+    for (const QRgb colour : colours) {
+        eight << (colour & 0xffffff);
+        high << ((colour & 0xffffff) << 8);
+        // 10 bits a channel, each widened as writers widen 8 bits: v << 2 | v >> 6.
+        auto wide = [](int v) { return static_cast<quint32>(v << 2 | v >> 6); };
+        ten << (wide(qRed(colour)) << 20 | wide(qGreen(colour)) << 10 | wide(qBlue(colour)));
+    }
+    const QList<quint32> masks { 0x00ff0000u, 0x0000ff00u, 0x000000ffu };
+    QTest::newRow("8-bit masks after the header")
+        << HandMadeBitmap(40, 2, 32, 3, 0, masks, eight) << colours;
+    QTest::newRow("masks in the top bytes")
+        << HandMadeBitmap(40, 2, 32, 3, 0, { 0xff000000u, 0x00ff0000u, 0x0000ff00u }, high)
+        << colours;
+    QTest::newRow("10-bit masks") << HandMadeBitmap(
+        40, 2, 32, 3, 0, { 0x3ff00000u, 0x000ffc00u, 0x000003ffu }, ten)
+                                  << colours;
+    // Headers of 52 and 56 bytes hold the masks themselves (and 32-bit sides, not 16-bit ones).
+    QTest::newRow("52-byte header") << HandMadeBitmap(52, 2, 32, 3, 0, masks, eight) << colours;
+    QTest::newRow("56-byte header, alpha mask")
+        << HandMadeBitmap(56, 2, 32, 3, 0, masks + QList<quint32> { 0xff000000u }, eight)
+        << colours;
+    QTest::newRow("56-byte header, 24 bits")
+        << HandMadeBitmap(56, 2, 24, 0, 0, {}, { 0x01123456u, 0x0000fe80u }) << colours;
+}
+
+// A 32-bit bitmap's channels are read through its masks, each channel its top 8 bits: 10-bit
+// channels (where Qt's reader gives 0) come back as the 8-bit values they were widened from.
+void TestCanvas::channelMasksGiveTheirTopBits()
+{
+    QFETCH(QByteArray, bitmap);
+    QFETCH(QList<QRgb>, pixels);
+    Canvas canvas;
+    QString said;
+    QCOMPARE(canvas.SetPictureFromData(bitmap, &said), Error::None);
+    QCOMPARE(canvas.Image().size(), QSize(static_cast<int>(pixels.size()), 1));
+    for (int x = 0; x < pixels.size(); ++x)
+        QCOMPARE(canvas.Image().pixel(x, 0), pixels.at(x));
+}
+
 void TestCanvas::takenPictureKeepsItsPixels()
 {
     QImage picture(64, 48, QImage::Format_RGB32);
