@@ -2,7 +2,6 @@
 #include "main_window/file_size_limit.h"
 #include "block_picture/block_walk.h"
 #include "display/canvas.h"
-#include "picture_files/deflate.h"
 #include "fixtures/captures.h"
 #include "fixtures/file_bytes.h"
 #include "fixtures/file_nodes.h"
@@ -322,8 +321,10 @@ void TestCli::examplePicture_data()
 }
 
 // The example in docs/, made at its settings (resolution 16, offset 42), is the committed file
-// byte for byte, and reads back to the text: a change of the fill's seed, the header, the
-// writers' settings or the decoder shows here.
+// and reads back to the text: a change of the fill's seed, the header, the writers' settings or
+// the decoder shows here. The bitmap is compared byte for byte; the PNG chunk by chunk, its
+// compressed pixels by what they inflate to, as the deflater's bytes follow the processor (ISA-L
+// matches strings with other code in its portable C than in its x86 assembly) and the library.
 void TestCli::examplePicture()
 {
     QFETCH(QString, name);
@@ -337,10 +338,16 @@ void TestCli::examplePicture()
         Path(name), text });
     QVERIFY2(encoded.code == 0, encoded.err.constData());
     const QByteArray made = ReadFile(Path(name));
-    // The committed PNG is deflated by ISA-L; a build over zlib makes other (valid) bytes.
-    if (name.endsWith(QLatin1String(".bmp")) || tintscribe::picture_files::kFastDeflate) {
+    if (name.endsWith(QLatin1String(".bmp"))) {
         QCOMPARE(made.size(), expected.size());
         QVERIFY2(made == expected, qPrintable(name + " is no longer what the encoder makes"));
+    } else {
+        const PictureFiles::PngParts madeParts = PictureFiles::TakenApart(made);
+        const PictureFiles::PngParts expectedParts = PictureFiles::TakenApart(expected);
+        QVERIFY(!expectedParts.inflated.isEmpty());
+        QCOMPARE(madeParts.chunks, expectedParts.chunks);
+        QVERIFY2(madeParts.inflated == expectedParts.inflated,
+            qPrintable(name + "'s rows are no longer what the encoder makes"));
     }
 
     const Result decoded = Run({ "decode", committed });
