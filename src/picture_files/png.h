@@ -76,9 +76,10 @@ Verdict CheckPng(ByteSource& file, PngLayout* layout);
 
 // Inflates the compressed pixels that `layout` finds and unfilters their rows (the pixels are not
 // kept): a stream that is broken, cut short (even by a byte of its checksum) or whose checksum
-// does not match, a row of a filter type PNG has not, too few rows, and a palette shorter than the
-// colours the pixels use are damaged. Bytes after the stream's end are left alone, as PNG readers
-// leave them. ReadPng applies the same rule as it reads.
+// does not match, a row of a filter type PNG has not, too few rows, more inflated bytes after the
+// rows than the rows themselves (a few bytes can inflate to gigabytes), and a palette shorter than
+// the colours the pixels use are damaged. Bytes after the stream's end are left alone, as PNG
+// readers leave them. ReadPng applies the same rule as it reads.
 Verdict CheckPixelStream(ByteSource& file, const PngLayout& layout);
 
 // Whether ReadPng takes a PNG of this layout: 8 bits a channel, RGB or RGBA, not interlaced, the

@@ -19,6 +19,8 @@ namespace {
 // The bytes the compressed pixels are read in, and the inflated rows gathered at once.
 constexpr std::size_t kPiece = std::size_t { 1 } << 20;
 constexpr std::size_t kRowsBuffer = std::size_t { 256 } << 10;
+// What a stream may hold after its last row, besides as many bytes as its rows.
+constexpr std::int64_t kMostBeyond = std::int64_t { 1 } << 16;
 
 std::uint8_t Paeth(int left, int up, int upLeft)
 {
@@ -119,8 +121,10 @@ public:
         for (const Pass& pass : layout.interlaced ? std::span(kAdam7) : std::span(&kWhole, 1)) {
             const std::int64_t width = Count(layout.width, pass.x, pass.dx);
             const std::int64_t rows = Count(layout.height, pass.y, pass.dy);
-            if (width > 0 && rows > 0)
+            if (width > 0 && rows > 0) {
                 mPasses.push_back({ width, rows });
+                mRowBytes += rows * static_cast<std::int64_t>(Stride(mPasses.back()));
+            }
         }
     }
 
@@ -211,9 +215,18 @@ private:
                 std::fill(mPrior.begin(), mPrior.end(), 0);
             }
         }
-        // Past the last row, whatever else the stream holds is inflated to reach its checksum.
-        if (mPass == mPasses.size())
+        // Past the last row, whatever else the stream holds is inflated to reach its checksum, but
+        // no more than the rows themselves: a few bytes can inflate to gigabytes.
+        if (mPass == mPasses.size()) {
+            mBeyond += static_cast<std::int64_t>(mFilled - used);
             used = mFilled;
+            if (mBeyond > mRowBytes + kMostBeyond) {
+                mVerdict = Fail(Error::Damaged,
+                    Words("its compressed pixels go on past its rows by more than ",
+                        mRowBytes + kMostBeyond, " bytes"));
+                return false;
+            }
+        }
         std::memmove(mRows.data(), mRows.data() + used, mFilled - used);
         mFilled -= used;
         if (!mEnded && !progress && !given) {
@@ -228,6 +241,8 @@ private:
     const std::int64_t mPixelBits;
     const std::size_t mPixelBytes; // what the filters take for the pixel to the left
     std::vector<PassSize> mPasses; // the passes that have pixels
+    std::int64_t mRowBytes = 0; // the inflated bytes of every row, filter types included
+    std::int64_t mBeyond = 0; // inflated bytes after the last row
     const Take* mTake = nullptr;
     Inflater mInflater;
     std::vector<std::uint8_t> mRows; // inflated bytes, from the start of a row on

@@ -740,6 +740,24 @@ void TestCanvas::refusedKinds_data()
         << withRows(row.repeated(side - 1)) << Error::Damaged
         << QStringLiteral("its compressed pixels hold %1 of its %2 rows").arg(side - 1).arg(side)
         << true;
+    const int rowsBytes = side * (1 + 3 * side);
+    QTest::newRow("PNG whose compressed pixels inflate far past its rows")
+        << withRows(row.repeated(side) + QByteArray(rowsBytes + 70000, '\0')) << Error::Damaged
+        << QStringLiteral("its compressed pixels go on past its rows by more than %1 bytes")
+               .arg(rowsBytes + 65536)
+        << true;
+    // The same through the other reader: an interlaced picture's passes.
+    const QByteArray interlaced = PictureFiles::InterlacedPng(picture);
+    const QByteArray passes = PictureFiles::TakenApart(interlaced).inflated;
+    QTest::newRow("interlaced PNG whose compressed pixels inflate far past its rows")
+        << interlaced.left(33)
+            + PictureFiles::PngChunk(
+                "IDAT", qCompress(passes + QByteArray(passes.size() + 70000, '\0')).mid(4))
+            + PictureFiles::PngChunk("IEND", "")
+        << Error::Damaged
+        << QStringLiteral("its compressed pixels go on past its rows by more than %1 bytes")
+               .arg(passes.size() + 65536)
+        << true;
     QTest::newRow("PNG with a critical chunk no reader knows")
         << PictureFiles::WithChunks(png, PictureFiles::PngChunk("ABCD", "x")) << Error::UnknownKind
         << "its ABCD chunk is one a reader must know, and no PNG reader knows it" << true;
