@@ -53,6 +53,9 @@ bool QtMisreads(const files::BitmapLayout& layout)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
+    // Qt's reader warns of every palette index it cannot set; the fuzzer would spend its time
+    // printing them.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
     return 0;
 }
 

@@ -453,7 +453,14 @@ Verdict ReadRuns(
                     + (layout.topDown ? row : layout.height - 1 - row) * pixels.stride;
             continue;
         }
-        if (code == 1 || code == 2 || x + code > width)
+        if (code == 2) { // a jump, which the checks let through only where it goes nowhere
+            const int right = take();
+            const int down = right < 0 ? -1 : take();
+            if (right != 0 || down != 0)
+                return changed;
+            continue;
+        }
+        if (code == 1 || x + code > width)
             return changed;
         // `code` pixels given one by one, padded to a 16-bit boundary.
         int byte = 0;

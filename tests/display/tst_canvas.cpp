@@ -838,6 +838,8 @@ void TestCanvas::runLengthBitmapsLoadExactly_data()
     QTest::newRow("4 bits") << 4 << PictureFiles::RunFlaw::None;
     QTest::newRow("8 bits, no end marks") << 8 << PictureFiles::RunFlaw::NoEndMarks;
     QTest::newRow("4 bits, no end marks") << 4 << PictureFiles::RunFlaw::NoEndMarks;
+    QTest::newRow("8 bits, a jump of no pixels") << 8 << PictureFiles::RunFlaw::JumpsNowhere;
+    QTest::newRow("4 bits, a jump of no pixels") << 4 << PictureFiles::RunFlaw::JumpsNowhere;
 }
 
 // Runs of one colour and runs given pixel by pixel, of odd and even lengths: every pixel is set
@@ -858,7 +860,7 @@ void TestCanvas::runLengthBitmapsLoadExactly()
     QVERIFY(!bitmap.isEmpty());
     Canvas canvas;
     QString detail;
-    QCOMPARE(canvas.SetPictureFromData(bitmap, &detail), Error::None);
+    QVERIFY2(canvas.SetPictureFromData(bitmap, &detail) == Error::None, qPrintable(detail));
     QVERIFY(SameImage(canvas.Image(), picture));
 }
 
