@@ -171,6 +171,36 @@ Verdict CheckLength(ByteSource& file, const BitmapLayout& layout)
     return {};
 }
 
+// A run-length bitmap's runs, a byte at a time, read from the file a piece at a time.
+class RunBytes {
+public:
+    RunBytes(ByteSource& file, std::int64_t at, std::size_t piece)
+        : mFile(file)
+        , mNext(at)
+        , mPieceSize(piece)
+    { }
+
+    // The next byte, or -1 where the file ends.
+    int Take()
+    {
+        if (mPiece.empty()) {
+            mPiece = mFile.Read(mNext, mPieceSize);
+            mNext += static_cast<std::int64_t>(mPiece.size());
+            if (mPiece.empty())
+                return -1;
+        }
+        const int byte = mPiece.front();
+        mPiece = mPiece.subspan(1);
+        return byte;
+    }
+
+private:
+    ByteSource& mFile;
+    std::int64_t mNext; // where mPiece ends in the file
+    const std::size_t mPieceSize;
+    std::span<const std::uint8_t> mPiece;
+};
+
 // A run-length bitmap's runs must set every pixel: a run that ends the bitmap early, ends a row
 // early or jumps ahead leaves pixels that nothing sets, and a few bytes can so declare a picture
 // of any size. The runs are walked (their colours are not looked at) before the picture is made;
@@ -180,21 +210,8 @@ Verdict CheckRuns(ByteSource& file, const BitmapLayout& layout)
     const std::int64_t width = layout.width;
     const std::int64_t rows = layout.height;
     const bool fourBits = layout.compression == kRunLength4;
-    std::span<const std::uint8_t> piece;
-    std::int64_t next = layout.pixelsAt; // where `piece` ends in the file
-    // The next byte of the runs, or -1 where they end.
-    auto take = [&]() -> int {
-        if (piece.empty()) {
-            constexpr std::size_t kPiece = std::size_t { 1 } << 16;
-            piece = file.Read(next, kPiece);
-            next += static_cast<std::int64_t>(piece.size());
-            if (piece.empty())
-                return -1;
-        }
-        const int byte = piece.front();
-        piece = piece.subspan(1);
-        return byte;
-    };
+    RunBytes runs(file, layout.pixelsAt, std::size_t { 1 } << 16);
+    auto take = [&runs] { return runs.Take(); };
 
     std::int64_t x = 0, y = 0;
     auto complete = [&] { return y >= rows || (y == rows - 1 && x == width); };
@@ -407,19 +424,8 @@ Verdict ReadRuns(
     ByteSource& file, const BitmapLayout& layout, const Palette& palette, const PixelRows& pixels)
 {
     const bool fourBits = layout.compression == 2;
-    std::span<const std::uint8_t> piece;
-    std::int64_t next = layout.pixelsAt;
-    auto take = [&]() -> int {
-        if (piece.empty()) {
-            piece = file.Read(next, static_cast<std::size_t>(kPiece));
-            next += static_cast<std::int64_t>(piece.size());
-            if (piece.empty())
-                return -1;
-        }
-        const int byte = piece.front();
-        piece = piece.subspan(1);
-        return byte;
-    };
+    RunBytes runs(file, layout.pixelsAt, static_cast<std::size_t>(kPiece));
+    auto take = [&runs] { return runs.Take(); };
     const std::int64_t width = layout.width;
     std::int64_t x = 0, row = 0;
     std::uint32_t* out = pixels.bits + (layout.topDown ? 0 : layout.height - 1) * pixels.stride;
