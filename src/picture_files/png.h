@@ -102,11 +102,13 @@ int PngLevel();
 inline constexpr std::size_t kPngChunkBytes = std::size_t { 1 } << 20;
 
 // Writes `pixels` as every PNG the program makes is written, so that the window, the tool, the
-// clipboard and the web page give the same bytes: the signature, IHDR (8-bit RGB), pHYs (the
+// clipboard and the web page give the same file: the signature, IHDR (8-bit RGB), pHYs (the
 // density in pixels per metre, when both are given), the rows unfiltered in one deflate stream
-// of `level` in IDAT chunks, IEND. Rows are deflated a band at a time: the memory it takes stays
-// small, whatever the picture's size. False when the sink fails or the level is not one the
-// deflate library has.
+// of `level` in IDAT chunks, IEND. The bytes are the same on one machine; the deflated ones
+// differ with the deflate library and with the processor (ISA-L's portable C, which processors
+// without its assembly and WebAssembly run, finds other matches than its x86 assembly). Rows
+// are deflated a band at a time: the memory it takes stays small, whatever the picture's size.
+// False when the sink fails or the level is not one the deflate library has.
 bool WritePng(const ConstPixelRows& pixels, std::uint32_t dotsPerMetreX,
     std::uint32_t dotsPerMetreY, const Sink& sink, int level = PngLevel());
 
