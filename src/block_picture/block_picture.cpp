@@ -46,13 +46,37 @@ std::int32_t HeaderColor(std::int64_t blockTwips, int offset)
     return MakeColor(red, offset, blue);
 }
 
+int DensityOf(std::int64_t twips, std::int64_t pixels)
+{
+    for (const int density : kDensities) {
+        if (pixels > 0 && twips == density * pixels)
+            return density;
+    }
+    return 0;
+}
+
+std::optional<std::int64_t> HeaderTwips(std::int32_t headerColor)
+{
+    const Rgb header = SplitColor(headerColor);
+    if (header.green > kMaxOffset || (header.blue > 0 && header.red != 255))
+        return std::nullopt;
+    const std::int64_t twips = header.red + header.blue;
+    if (twips == 510)
+        return twips;
+    for (const int density : kDensities) {
+        if (twips > 0 && twips % density == 0)
+            return twips;
+    }
+    return std::nullopt;
+}
+
 HeaderReading ReadHeader(std::int32_t headerColor, std::int64_t runWidth)
 {
     const Rgb header = SplitColor(headerColor);
     const std::int64_t h = header.red + header.blue;
     HeaderReading reading;
     reading.offset = header.green;
-    if (runWidth > 0 && (h == 12 * runWidth || h == 15 * runWidth || h == 510)) {
+    if (runWidth > 0 && (DensityOf(h, runWidth) != 0 || h == 510)) {
         reading.resolutionText = std::to_string(runWidth);
         reading.resolution = static_cast<int>(std::min<std::int64_t>(runWidth, INT32_MAX));
         return reading;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,21 @@ constexpr std::int32_t MakeColor(int red, int green, int blue)
 
 constexpr std::int32_t MakeColor(Rgb rgb) { return MakeColor(rgb.red, rgb.green, rgb.blue); }
 
+// The twips per pixel of the displays a picture may have been made on (144, 120, 96 and 72 dpi):
+// its header holds T x r for one of them. We make pictures at kTwipsPerPixel.
+inline constexpr std::array<int, 4> kDensities = { 10, 12, 15, 20 };
+
+// The density (one of kDensities) a block side of `twips` twips over `pixels` pixels stands for,
+// or 0 when none does.
+int DensityOf(std::int64_t twips, std::int64_t pixels);
+
+// The block side in twips that a header colour holds, when it is a header as the encoder makes
+// one: red + blue, with red full before blue holds any (HeaderColor), a side that some density
+// in kDensities gives a whole number of pixels or a saturated 510, and an offset (green) of at
+// most kMaxOffset. Nothing for any other colour: a data block's (a picture mirrored or turned),
+// a grey one, a blend of the header with its neighbours.
+std::optional<std::int64_t> HeaderTwips(std::int32_t headerColor);
+
 // Blocks per side for a text of `length` bytes: ceil(sqrt(ceil(length / 3) + 1)).
 std::int64_t BlocksPerSide(std::int64_t length);
 
@@ -85,8 +102,9 @@ struct HeaderReading {
 };
 
 // headerColor: the pixel (0, 0); runWidth: the number of pixels on row 0, from x = 0, that have
-// exactly that colour. When red + blue is 12 or 15 times the run (pictures made at 120 or 96
-// dpi) or saturated at 510, the run is the block side; otherwise (red + blue) / 12.
+// exactly that colour. When red + blue is a density of kDensities times the run (pictures made
+// at 144, 120, 96 or 72 dpi) or saturated at 510, the run is the block side; otherwise
+// (red + blue) / 12.
 HeaderReading ReadHeader(std::int32_t headerColor, std::int64_t runWidth);
 
 } // namespace tintscribe

@@ -16,6 +16,20 @@ namespace {
 // Candidate block counts tried, at most.
 constexpr std::size_t kMostCandidates = 16;
 
+// A display scale that smooths blocks into a single middle pixel of their colour enlarges them:
+// shrunk, a block keeps no pixel of its own colour.
+constexpr double kLeastEnlargement = 1.05;
+
+// The confirmation a grid found in a rescaled picture needs, in bits (Confirmed): of the grids
+// tried, a wrong one passes its checks by chance one in millions.
+constexpr double kGridEvidence = 20;
+// Or, where every pixel is of its block's colour, blocks this wide (so that most pixels lie
+// surely inside one), this many a side.
+constexpr double kSurePitch = 3;
+constexpr std::int64_t kFewestSureBlocks = 3;
+// Or blocks this wide, read at their centre and of one colour over the pixels inside.
+constexpr double kWidePitch = 5;
+
 // Whether a picture shows a grid of blocks is told from the colour changes along this many
 // lines across and down, by grids of this many blocks a side or more (a grid of fewer shows in
 // its multiples), in pictures of this many pixels a side or more. The changes fall on a grid's
@@ -250,17 +264,205 @@ bool EveryPixelInItsBlock(Pixels& pixels, std::int64_t blocks, double shiftX, do
     return true;
 }
 
-std::variant<PictureReading, GridSearch> SearchGrid(
-    Pixels& pixels, const PictureEdges& edges, std::int64_t budget)
+namespace {
+
+// A grid that reads the picture, and how it was read.
+struct GridFound {
+    std::int64_t blocks = 0;
+    Verdict verdict;
+    AxisSamples across, down;
+    double shiftX = 0, shiftY = 0;
+    bool atMiddles = false; // read at each block's middle pixel, checked by the blends beside
+    bool everyPixel = false; // every pixel is of the colour of a block it lies in
+};
+
+// Where a resampler puts a block's pixels: centred (shift 0), or half a pixel later; the fitted
+// one first.
+std::vector<double> ShiftsOf(const Fit& fit)
+{
+    const double fitted = fit.shift > 0.25 ? 0.5 : 0;
+    return { fitted, 0.5 - fitted };
+}
+
+// The grid of `blocks` a side read at each block's 2 x 2 centre, with the shifts tried in turn
+// until one passes: its grid lines lie where the edges are (each edge on a grid line), its
+// reading passes, and every edge between two columns shows somewhere, or every edge between two
+// rows of text (the fill repeats rows, which may leave an edge between a row and its copy
+// unseen; in a square picture the count one direction shows holds in the other).
+std::optional<GridFound> ReadAtCentres(Pixels& pixels, const PictureEdges& edges,
+    std::int64_t blocks, std::uint32_t corner, std::int64_t budget)
 {
     const std::int64_t width = pixels.Width(), height = pixels.Height();
-    // A picture rescaled as a whole stays square.
-    if (width < 2 || width != height)
-        return GridSearch::None;
-    const std::uint32_t corner = pixels.At(0, 0);
     const AxisEdges& edgesX = edges.across;
     const AxisEdges& edgesY = edges.down;
+    const double pitchX = static_cast<double>(width) / static_cast<double>(blocks);
+    const double pitchY = static_cast<double>(height) / static_cast<double>(blocks);
+    const std::vector<double> shiftsX = ShiftsOf(FitPitch(Middles(edgesX.zones)));
+    const std::vector<double> shiftsY = ShiftsOf(FitPitch(Middles(edgesY.zones)));
+    const double blurX = Blur(edgesX), blurY = Blur(edgesY);
+    for (std::size_t s = 0; s < std::max(shiftsX.size(), shiftsY.size()); ++s) {
+        const double shiftX = shiftsX[std::min(s, shiftsX.size() - 1)];
+        const double shiftY = shiftsY[std::min(s, shiftsY.size() - 1)];
+        if (!Aligned(edgesX.zones, blocks, pitchX, shiftX, blurX)
+            || !Aligned(edgesY.zones, blocks, pitchY, shiftY, blurY)
+            || !SharpAligned(edgesX, blocks, pitchX, shiftX, blurX)
+            || !SharpAligned(edgesY, blocks, pitchY, shiftY, blurY))
+            continue;
+        AxisSamples across = Samples(blocks, pitchX, shiftX, width);
+        AxisSamples down = Samples(blocks, pitchY, shiftY, height);
+        const Verdict verdict = CheckGrid(pixels, blocks, across, down, corner, budget);
+        if (pixels.Reads() > budget)
+            return std::nullopt;
+        if (!verdict.passes
+            || !(EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
+                || EveryEdgeShows(edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY)))
+            continue;
+        return GridFound { blocks, verdict, std::move(across), std::move(down), shiftX, shiftY };
+    }
+    return std::nullopt;
+}
 
+// Blocks shown 3 to 4 pixels wide with smoothing may keep their colour at their middle pixel
+// alone, which leaves no flat stretch to find their edges by. Every block count that gives such
+// blocks is tried, each block read at its middle pixel, with the block edges on whole pixels or
+// half-way (where a resampler may put them). A count passes where the pixels beside every middle
+// are blends of it and the next block's (some of them of neither colour: a picture smoothed, not
+// one as made), and its reading passes as any other, with an end marker where its text ends and
+// the fill after it. Only as the enlargement of narrower blocks: the header must say the
+// picture was made with blocks narrower by kLeastEnlargement at least.
+std::vector<GridFound> ReadAtMiddles(Pixels& pixels, std::uint32_t corner,
+    std::int64_t headerTwips, std::int64_t budget)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    auto enlarged = [headerTwips](double pitch) {
+        for (const int density : kDensities) {
+            if (headerTwips % density == 0
+                && static_cast<double>(headerTwips / density) * kLeastEnlargement <= pitch)
+                return true;
+        }
+        return false;
+    };
+    std::vector<GridFound> middles;
+    for (std::int64_t n = (width + 3) / 4; n >= 2 && 3 * n <= width; ++n) {
+        const double pitch = static_cast<double>(width) / static_cast<double>(n);
+        if (!enlarged(pitch))
+            continue;
+        for (const auto& [shiftX, shiftY] : { std::pair { 0.0, 0.0 }, std::pair { 0.5, 0.5 },
+                 std::pair { 0.0, 0.5 }, std::pair { 0.5, 0.0 } }) {
+            std::optional<AxisSamples> across = MiddleSamples(n, pitch, shiftX, width);
+            std::optional<AxisSamples> down = MiddleSamples(n, pitch, shiftY, height);
+            if (!across || !down)
+                continue;
+            // The first row of blocks first, where most counts fail; a picture whose first
+            // row of blocks is of one colour shows nothing to tell its grid by.
+            bool blended = false, differ = false;
+            for (std::int64_t c = 1; c < n && !differ; ++c)
+                differ = pixels.At(across->first[static_cast<std::size_t>(c)], down->first[0])
+                    != corner;
+            if (!differ || !NeighboursBlend(pixels, n, *across, *down, false, n - 1, blended)
+                || !NeighboursBlend(pixels, n, *across, *down, true, n - 1, blended))
+                continue;
+            const Verdict verdict = CheckGrid(pixels, n, *across, *down, corner, budget);
+            if (pixels.Reads() > budget)
+                return middles;
+            blended = false;
+            if (!verdict.passes
+                || !NeighboursBlend(pixels, n, *across, *down, false, n * n - 1, blended)
+                || !NeighboursBlend(pixels, n, *across, *down, true, n * n - 1, blended)
+                || !blended)
+                continue;
+            middles.push_back(
+                { n, verdict, std::move(*across), std::move(*down), shiftX, shiftY, true });
+        }
+        if (pixels.Reads() > budget)
+            return middles;
+    }
+    return middles;
+}
+
+// Whether a grid found in a rescaled picture is confirmed by more than its blocks' being of one
+// colour where they are read: by its end marker and a fill of many colours (FillEvidence), by
+// blocks of many colours whose edges a grid of another count or placing would have cut across
+// (each edge cut across found as blocks alike by chance: how varied the colours are, in bits), or
+// (rescaled without smoothing) by every pixel's being of its block's colour, most of them surely
+// inside their block; or by blocks wide enough to be of one colour over many pixels inside,
+// each of them, where a grid of another count would cut across their edges.
+bool Confirmed(Pixels& pixels, const GridFound& f)
+{
+    auto sample = [&](std::int64_t c, std::int64_t j) {
+        return pixels.At(
+            f.across.first[static_cast<std::size_t>(c)], f.down.first[static_cast<std::size_t>(j)]);
+    };
+    const std::int64_t n = f.blocks;
+    const double pitch = static_cast<double>(pixels.Width()) / static_cast<double>(n);
+    // A grid of another count drifts across the blocks' edges, once or more along each row of
+    // blocks; read at middles, it reads blends there, which a smoothing may leave alike too.
+    const double acrossEdges = static_cast<double>(n) * ColourVariety(sample, n, n * n)
+        / (f.atMiddles ? 2 : 1);
+    return FillEvidence(sample, n, n, f.verdict.count) >= kGridEvidence
+        || acrossEdges >= kGridEvidence
+        || (f.everyPixel && pitch >= kSurePitch && n >= kFewestSureBlocks)
+        || (!f.atMiddles && pitch >= kWidePitch);
+}
+
+// Of the grids that read the picture, the one to read it by: the nearest to what the edges
+// tell (the first), where every other that reads it reads the same bytes; none where two read
+// differently.
+std::variant<std::size_t, GridSearch> ChooseGrid(const std::vector<GridFound>& passed)
+{
+    if (passed.empty())
+        return GridSearch::None;
+    for (const GridFound& f : passed) {
+        if (f.verdict.count != passed.front().verdict.count
+            || f.verdict.digest != passed.front().verdict.digest)
+            return GridSearch::Ambiguous;
+    }
+    return std::size_t { 0 };
+}
+
+// The reading by a grid that passed, as the decoder reads it: the block side the header gives,
+// the scale since, or the density of the display the picture was made on where its blocks are a
+// whole number of pixels that density gives.
+PictureReading GridReading(GridFound found, std::int64_t width, std::int64_t height,
+    std::uint32_t corner, bool asMade)
+{
+    PictureReading reading;
+    reading.byRule = false;
+    BlockGrid& grid = reading.grid;
+    grid.columns = grid.rows = found.blocks;
+    grid.pitchX = static_cast<double>(width) / static_cast<double>(found.blocks);
+    grid.pitchY = static_cast<double>(height) / static_cast<double>(found.blocks);
+    grid.sampleX = std::move(found.across.first);
+    grid.sampleY = std::move(found.down.first);
+    reading.count = found.verdict.count;
+    const std::int64_t twips = RedOf(corner) + BlueOf(corner);
+    reading.header.offset = GreenOf(corner);
+    if (asMade) {
+        // As made, on a display of that density.
+        const std::int64_t side = width / found.blocks;
+        reading.header.resolutionText = std::to_string(side);
+        reading.madeTwipsPerPixel = DensityOf(twips, side);
+        reading.scale = 1;
+    } else if (twips >= 2 * 255) {
+        // A saturated header does not tell the block side it was made with.
+        reading.header.resolutionText = FormatNumber(std::round(grid.pitchX * 100) / 100);
+        reading.madeTwipsPerPixel = 0;
+        reading.scale = 0;
+    } else {
+        const double made = static_cast<double>(twips) / kTwipsPerPixel;
+        reading.header.resolutionText = FormatNumber(made);
+        reading.madeTwipsPerPixel = kTwipsPerPixel;
+        reading.scale = grid.pitchX / made;
+    }
+    reading.header.resolution = ToWholeNumber(reading.header.resolutionText).value_or(0);
+    return reading;
+}
+
+} // namespace
+
+std::vector<std::int64_t> CandidateCounts(
+    const PictureEdges& edges, std::int64_t width, std::int64_t height)
+{
     // Blocks per side: from the fitted pitch, from the first edge (the header block's), and
     // from the number of edges.
     auto estimate = [](const AxisEdges& axis, std::int64_t length) {
@@ -272,27 +474,20 @@ std::variant<PictureReading, GridSearch> SearchGrid(
                 : 0;
         };
         const auto byCount = std::count(axis.changes.begin(), axis.changes.end(), true) + 1;
-        return std::pair { fit,
-            std::array<std::int64_t, 3> {
-                over(fit.pitch), over(middles.empty() ? 0 : middles.front()), byCount } };
+        return std::array<std::int64_t, 3> { over(fit.pitch),
+            over(middles.empty() ? 0 : middles.front()), byCount };
     };
-    const auto [fitX, countsX] = estimate(edgesX, width);
-    const auto [fitY, countsY] = estimate(edgesY, height);
-
+    const std::array<std::int64_t, 3> countsX = estimate(edges.across, width);
+    const std::array<std::int64_t, 3> countsY = estimate(edges.down, height);
     struct Candidate {
         std::int64_t blocks;
-        double distance;
+        std::int64_t distance;
     };
     std::vector<Candidate> candidates;
-    // Blocks narrower than two pixels are partly or wholly of one pixel, which leaves nothing
-    // to check in them: such a grid is taken only where the header says the picture was made
-    // with blocks of one pixel, so that it can only have been enlarged. Elsewhere it is still
-    // tried, as a reading that makes the picture ambiguous if it passes.
-    const bool onePixelBlocks = DensityOf(RedOf(corner) + BlueOf(corner), 1) != 0;
     auto consider = [&](std::int64_t blocks, std::int64_t from) {
         if (blocks < 2 || blocks > width)
             return;
-        const double distance = static_cast<double>(std::abs(blocks - from));
+        const std::int64_t distance = std::abs(blocks - from);
         for (Candidate& candidate : candidates) {
             if (candidate.blocks == blocks) {
                 candidate.distance = std::min(candidate.distance, distance);
@@ -312,201 +507,128 @@ std::variant<PictureReading, GridSearch> SearchGrid(
         [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     if (candidates.size() > kMostCandidates)
         candidates.resize(kMostCandidates);
+    std::vector<std::int64_t> counts;
+    for (const Candidate& candidate : candidates)
+        counts.push_back(candidate.blocks);
+    return counts;
+}
 
-    // Where a resampler puts a block's pixels: centred (shift 0), or half a pixel later; the
-    // fitted one first.
-    auto shifts = [](const Fit& fit) {
-        const double fitted = fit.shift > 0.25 ? 0.5 : 0;
-        return std::vector<double> { fitted, 0.5 - fitted };
-    };
-    const std::vector<double> shiftsX = shifts(fitX), shiftsY = shifts(fitY);
+std::variant<PictureReading, GridSearch> SearchGrid(
+    Pixels& pixels, const PictureEdges& edges, std::int64_t budget)
+{
+    const std::int64_t width = pixels.Width(), height = pixels.Height();
+    // A picture rescaled as a whole stays square.
+    if (width < 2 || width != height)
+        return GridSearch::None;
+    const std::uint32_t corner = pixels.At(0, 0);
+    // The picture's first block is its header, as the encoder makes one: a data block there (a
+    // picture mirrored or turned), a grey or a blended one, is no header.
+    const std::optional<std::int64_t> headerTwips = HeaderTwips(ColourValueOf(corner));
+    if (!headerTwips)
+        return GridSearch::None;
 
-    // Every candidate is tried, each with the shifts until one passes: its blocks must tile the
-    // picture as its edges show (each edge on a grid line, each grid line an edge on some line
-    // looked at), then read as they should. Readings that pass but read differently leave the
-    // picture ambiguous, and none is taken.
-    struct Found {
-        std::int64_t blocks = 0;
-        Verdict verdict;
-        AxisSamples across, down;
-        double shiftX = 0, shiftY = 0;
-    };
-    const double blurX = Blur(edgesX), blurY = Blur(edgesY);
-    std::vector<Found> passed;
-    for (const Candidate& candidate : candidates) {
-        const std::int64_t blocks = candidate.blocks;
-        const double pitchX = static_cast<double>(width) / static_cast<double>(blocks);
-        const double pitchY = static_cast<double>(height) / static_cast<double>(blocks);
-        for (std::size_t s = 0; s < std::max(shiftsX.size(), shiftsY.size()); ++s) {
-            const double shiftX = shiftsX[std::min(s, shiftsX.size() - 1)];
-            const double shiftY = shiftsY[std::min(s, shiftsY.size() - 1)];
-            if (!Aligned(edgesX.zones, blocks, pitchX, shiftX, blurX)
-                || !Aligned(edgesY.zones, blocks, pitchY, shiftY, blurY)
-                || !SharpAligned(edgesX, blocks, pitchX, shiftX, blurX)
-                || !SharpAligned(edgesY, blocks, pitchY, shiftY, blurY))
-                continue;
-            AxisSamples across = Samples(blocks, pitchX, shiftX, width);
-            AxisSamples down = Samples(blocks, pitchY, shiftY, height);
-            const Verdict verdict = CheckGrid(pixels, blocks, across, down, corner, budget);
-            if (pixels.Reads() > budget)
-                return GridSearch::TooCostly;
-            // Every edge between two columns shows somewhere, or every edge between two rows
-            // of text (the fill repeats rows, which may leave an edge between a row and its
-            // copy unseen): in a square picture the count that one direction shows holds in the
-            // other, where whole rows (or columns) of blocks may repeat, a text of one phrase
-            // as long as a row, and leave their edges unseen.
-            if (!verdict.passes
-                || !(EveryEdgeShows(edgesX, blocks - 1, pitchX, shiftX)
-                    || EveryEdgeShows(
-                        edgesY, std::min(verdict.textRows, blocks) - 1, pitchY, shiftY)))
-                continue;
-            passed.push_back(
-                { blocks, verdict, std::move(across), std::move(down), shiftX, shiftY });
-            break;
+    // Every candidate count is tried, and so is every count near one that reads: a grid is
+    // believed only where the picture tells it from its neighbours (a picture whose blocks are
+    // nearly all of one colour reads alike by many).
+    // A grid read at one pixel a block (blocks narrower than two pixels, or placed so that no
+    // two pixels lie surely inside each) leaves the pixels between unchecked; and in a picture
+    // rescaled without smoothing every pixel is a copy of one block's. Such a grid is believed
+    // only if every pixel is of the colour of a block it lies in; and one of blocks narrower
+    // than two pixels only where its reading confirms it, as a grid read at middles does.
+    const bool sharp = Blur(edges.across) == 0 && Blur(edges.down) == 0;
+    auto believable = [&](GridFound& f) {
+        const bool onePixel = !(f.across.checked && f.down.checked);
+        if (sharp || onePixel) {
+            if (!EveryPixelInItsBlock(pixels, f.blocks, f.shiftX, f.shiftY, f.across, f.down))
+                return false;
+            f.everyPixel = true;
         }
+        return !onePixel || Confirmed(pixels, f);
+    };
+    std::vector<std::int64_t> counts = CandidateCounts(edges, width, height);
+    std::vector<GridFound> passed;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        std::optional<GridFound> found = ReadAtCentres(pixels, edges, counts[i], corner, budget);
+        if (pixels.Reads() > budget)
+            return GridSearch::TooCostly;
+        if (!found || !believable(*found))
+            continue;
+        for (std::int64_t d = -2; d <= 2; ++d) {
+            const std::int64_t near = counts[i] + d;
+            if (near >= 2 && near <= width
+                && std::find(counts.begin(), counts.end(), near) == counts.end())
+                counts.push_back(near);
+        }
+        passed.push_back(std::move(*found));
     }
-    // Blocks shown 3 to 4 pixels wide with smoothing may keep their colour at their middle
-    // pixel alone, which leaves no flat stretch to find their edges by. Where no grid passed,
-    // every block count that gives such blocks is tried, each block read at its middle pixel,
-    // with the block edges on whole pixels or half-way (where a resampler may put them). A count
-    // passes where the pixels beside every middle are blends of it and the next block's (some
-    // of them of neither colour: a picture smoothed, not one as made), and its reading passes as
-    // any other, with an end marker where its text ends and the fill after it. Where neighbouring
-    // blocks differ little, a middle read one pixel off, itself a blend, may pass too: the
-    // reading is taken only where every count and placing that passes reads the same.
     if (passed.empty()) {
-        std::vector<Found> middles;
-        for (std::int64_t n = (width + 3) / 4; n >= 2 && 3 * n <= width; ++n) {
-            const double pitch = static_cast<double>(width) / static_cast<double>(n);
-            for (const auto& [shiftX, shiftY] : { std::pair { 0.0, 0.0 }, std::pair { 0.5, 0.5 },
-                     std::pair { 0.0, 0.5 }, std::pair { 0.5, 0.0 } }) {
-                std::optional<AxisSamples> across = MiddleSamples(n, pitch, shiftX, width);
-                std::optional<AxisSamples> down = MiddleSamples(n, pitch, shiftY, height);
-                if (!across || !down)
-                    continue;
-                // The first row of blocks first, where most counts fail; a picture whose first
-                // row of blocks is of one colour shows nothing to tell its grid by.
-                bool blended = false, differ = false;
-                for (std::int64_t c = 1; c < n && !differ; ++c)
-                    differ = pixels.At(across->first[static_cast<std::size_t>(c)], down->first[0])
-                        != corner;
-                if (!differ || !NeighboursBlend(pixels, n, *across, *down, false, n - 1, blended)
-                    || !NeighboursBlend(pixels, n, *across, *down, true, n - 1, blended))
-                    continue;
-                const Verdict verdict = CheckGrid(pixels, n, *across, *down, corner, budget);
-                if (pixels.Reads() > budget)
-                    return GridSearch::TooCostly;
-                blended = false;
-                if (!verdict.passes
-                    || !NeighboursBlend(pixels, n, *across, *down, false, n * n - 1, blended)
-                    || !NeighboursBlend(pixels, n, *across, *down, true, n * n - 1, blended)
-                    || !blended)
-                    continue;
-                middles.push_back(
-                    { n, verdict, std::move(*across), std::move(*down), shiftX, shiftY });
-            }
-            if (pixels.Reads() > budget)
-                return GridSearch::TooCostly;
-        }
-        for (const Found& f : middles) {
-            if (f.verdict.count != middles.front().verdict.count
-                || f.verdict.digest != middles.front().verdict.digest)
-                return GridSearch::Ambiguous;
-        }
-        if (!middles.empty())
+        std::vector<GridFound> middles = ReadAtMiddles(pixels, corner, *headerTwips, budget);
+        if (pixels.Reads() > budget)
+            return GridSearch::TooCostly;
+        if (!middles.empty() && std::holds_alternative<GridSearch>(ChooseGrid(middles)))
+            return GridSearch::Ambiguous;
+        // Read at one pixel a block, the grid needs the reading to confirm it: an end marker,
+        // and a fill that repeats rows of blocks of many colours.
+        if (!middles.empty()) {
+            if (!Confirmed(pixels, middles.front()))
+                return GridSearch::Unconfirmed;
             passed.push_back(std::move(middles.front()));
-    }
-    // A grid of blocks narrower than two pixels is read at one pixel a block, which leaves the
-    // pixels between unchecked. Where readings differ, such a grid stays a reading only if every
-    // pixel is of the colour of a block it lies in, as after an enlargement by nearest
-    // neighbour: a picture of 1-pixel blocks as made, whose neighbouring blocks are alike, is
-    // no enlargement of a smaller one.
-    if (passed.size() > 1) {
-        std::erase_if(passed, [&](const Found& f) {
-            return !(f.across.checked && f.down.checked)
-                && !EveryPixelInItsBlock(pixels, f.blocks, f.shiftX, f.shiftY, f.across, f.down);
-        });
+        }
     }
     // A picture whose every pixel is a block, as its header says, reads as made: a smaller one
     // enlarged by nearest neighbour to look exactly alike (a text of one repeated byte, some
     // lengths of it) is far less likely than the picture itself.
+    const bool onePixelBlocks = DensityOf(*headerTwips, 1) != 0;
     if (onePixelBlocks && passed.size() > 1
-        && std::any_of(
-            passed.begin(), passed.end(), [width](const Found& f) { return f.blocks == width; }))
-        std::erase_if(passed, [width](const Found& f) { return f.blocks != width; });
-    std::optional<Found> found;
-    for (Found& f : passed) {
-        if (!found)
-            found = std::move(f);
-        else if (found->verdict.count != f.verdict.count
-            || found->verdict.digest != f.verdict.digest)
-            return GridSearch::Ambiguous;
-    }
-    if (!found || (2 * found->blocks > width && !onePixelBlocks))
+        && std::any_of(passed.begin(), passed.end(),
+            [width](const GridFound& f) { return f.blocks == width; }))
+        std::erase_if(passed, [width](const GridFound& f) { return f.blocks != width; });
+    const std::variant<std::size_t, GridSearch> chosen = ChooseGrid(passed);
+    if (const GridSearch* none = std::get_if<GridSearch>(&chosen))
+        return *none;
+    GridFound found = std::move(passed[std::get<std::size_t>(chosen)]);
+    if (2 * found.blocks > width && !onePixelBlocks)
         return GridSearch::None;
+
     // Each block read is of one colour over every pixel the scale left unblended, not only
     // where it was read: a patch painted over part of a block, or the ringing of a recompressed
-    // picture, shows there.
-    {
-        const std::int64_t n = found->blocks;
-        const double pitchX = static_cast<double>(width) / static_cast<double>(n);
-        const double pitchY = static_cast<double>(height) / static_cast<double>(n);
-        // As made here (whole blocks of the side the header gives), every pixel is of its
-        // block's colour. Rescaled (or made on another display, which a picture rescaled to
-        // the block side that display gives cannot be told from), the pixels along a block's
-        // edges may be blended with the next block's, and as many more as the edges seen are
-        // blended wide.
-        const bool asMade = width % n == 0
-            && RedOf(corner) + BlueOf(corner) == kTwipsPerPixel * (width / n) && found->shiftX == 0
-            && found->shiftY == 0;
-        auto clear = [asMade](const AxisEdges& axis, double pitch) {
-            return asMade ? 0.5 : std::max(1.5, Blended(axis, pitch) / 2 + 0.5);
+    // picture, shows there. As made on a display of another density (whole blocks of the side
+    // that density gives), every pixel is of its block's colour; a picture rescaled to such
+    // blocks is read as rescaled, its pixels along a block's edges blended with the next
+    // block's, as many more as the edges seen are blended wide.
+    const std::int64_t n = found.blocks;
+    const double pitchX = static_cast<double>(width) / static_cast<double>(n);
+    const double pitchY = static_cast<double>(height) / static_cast<double>(n);
+    const std::int64_t last = std::min(MarkerAfter(found.verdict.count).block, n * n - 1);
+    auto inner = [&](double clearX, double clearY) {
+        return InnerPixelsMatch(pixels, n, found.across, found.down,
+            InnerAlong(n, pitchX, found.shiftX, width, clearX),
+            InnerAlong(n, pitchY, found.shiftY, height, clearY), last, budget);
+    };
+    const bool wholeBlocks = width % n == 0 && DensityOf(*headerTwips, width / n) != 0
+        && found.shiftX == 0 && found.shiftY == 0 && !found.atMiddles;
+    Inner innerMatch = wholeBlocks ? inner(0.5, 0.5) : Inner::Differ;
+    const bool asMade = innerMatch == Inner::Match;
+    // Blocks of the very side the header gives at our density are as made, or nothing: not
+    // rescaled by a factor of 1.
+    const bool ownSide = width % n == 0 && *headerTwips == kTwipsPerPixel * (width / n);
+    if (innerMatch == Inner::Differ && !ownSide) {
+        auto clear = [](const AxisEdges& axis, double pitch) {
+            return std::max(1.5, Blended(axis, pitch) / 2 + 0.5);
         };
-        const AxisInner innerX = InnerAlong(n, pitchX, found->shiftX, width, clear(edgesX, pitchX));
-        const AxisInner innerY
-            = InnerAlong(n, pitchY, found->shiftY, height, clear(edgesY, pitchY));
-        const std::int64_t last = std::min(MarkerAfter(found->verdict.count).block, n * n - 1);
-        switch (
-            InnerPixelsMatch(pixels, n, found->across, found->down, innerX, innerY, last, budget)) {
-        case Inner::Match:
-            break;
-        case Inner::Differ:
-            return GridSearch::NotOneColour;
-        case Inner::TooCostly:
-            return GridSearch::TooCostly;
-        }
+        innerMatch = inner(clear(edges.across, pitchX), clear(edges.down, pitchY));
     }
-
-    PictureReading reading;
-    reading.byRule = false;
-    BlockGrid& grid = reading.grid;
-    grid.columns = grid.rows = found->blocks;
-    grid.pitchX = static_cast<double>(width) / static_cast<double>(found->blocks);
-    grid.pitchY = static_cast<double>(height) / static_cast<double>(found->blocks);
-    grid.sampleX = std::move(found->across.first);
-    grid.sampleY = std::move(found->down.first);
-    reading.count = found->verdict.count;
-    const std::int64_t twips = RedOf(corner) + BlueOf(corner);
-    reading.header.offset = GreenOf(corner);
-    const int density = width % found->blocks == 0 ? DensityOf(twips, width / found->blocks) : 0;
-    if (density != 0) {
-        // As made, on a display of that density.
-        reading.header.resolutionText = std::to_string(width / found->blocks);
-        reading.madeTwipsPerPixel = density;
-        reading.scale = 1;
-    } else if (twips >= 2 * 255) {
-        // A saturated header does not tell the block side it was made with.
-        reading.header.resolutionText = FormatNumber(std::round(grid.pitchX * 100) / 100);
-        reading.madeTwipsPerPixel = 0;
-        reading.scale = 0;
-    } else {
-        const double made = static_cast<double>(twips) / kTwipsPerPixel;
-        reading.header.resolutionText = FormatNumber(made);
-        reading.madeTwipsPerPixel = kTwipsPerPixel;
-        reading.scale = grid.pitchX / made;
+    switch (innerMatch) {
+    case Inner::Match:
+        break;
+    case Inner::Differ:
+        return GridSearch::NotOneColour;
+    case Inner::TooCostly:
+        return GridSearch::TooCostly;
     }
-    reading.header.resolution = ToWholeNumber(reading.header.resolutionText).value_or(0);
-    return reading;
+    if (!asMade && !Confirmed(pixels, found))
+        return GridSearch::Unconfirmed;
+    return GridReading(std::move(found), width, height, corner, asMade);
 }
 
 std::vector<double> BlockRhythm(
@@ -626,8 +748,34 @@ bool ShowsWholeBlocksOfMore(Pixels& pixels)
     // Nearly every pixel differs from its neighbours, as a lossy format leaves them.
     if (4 * changed < 3 * pairs)
         return false;
+    // Inside each such block the pixels differ little (a recompression's noise), far less than
+    // from one block to the next: a picture as made whose neighbouring blocks alternate (a text
+    // of two repeating blocks) changes as much at every pixel.
+    auto wholeBlocks = [&](std::int64_t side) {
+        auto difference = [](std::uint32_t a, std::uint32_t b) {
+            return std::abs(RedOf(a) - RedOf(b)) + std::abs(GreenOf(a) - GreenOf(b))
+                + std::abs(BlueOf(a) - BlueOf(b));
+        };
+        std::int64_t inside = 0, onEdges = 0, insidePairs = 0, edgePairs = 0;
+        const std::int64_t lines = std::min<std::int64_t>(kRhythmLines, height);
+        for (std::int64_t i = 0; i < lines; ++i) {
+            const std::int64_t y = i * height / lines;
+            for (std::int64_t x = 1; x < width; ++x) {
+                const int d = difference(pixels.At(x - 1, y), pixels.At(x, y));
+                if (x % side == 0) {
+                    onEdges += d;
+                    ++edgePairs;
+                } else {
+                    inside += d;
+                    ++insidePairs;
+                }
+            }
+        }
+        return edgePairs > 0 && insidePairs > 0 && 2 * inside * edgePairs < onEdges * insidePairs;
+    };
     for (std::size_t n = 0; n < wanted.size(); ++n) {
-        if (wanted[n] && across[n] >= kWholeBlocksRhythm && down[n] >= kWholeBlocksRhythm)
+        if (wanted[n] && across[n] >= kWholeBlocksRhythm && down[n] >= kWholeBlocksRhythm
+            && wholeBlocks(width / static_cast<std::int64_t>(n)))
             return true;
     }
     return false;

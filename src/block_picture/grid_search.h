@@ -62,6 +62,8 @@ enum class GridSearch {
     Ambiguous, // grids that pass read differently
     TooCostly, // the search stopped before it read the picture more than a few times over
     NotOneColour, // the grid that passes has a block of more than one colour inside
+    Unconfirmed, // the grid that passes, read at one pixel a block, has too short a fill to
+                 // confirm it
 };
 
 // How many pixels around a block edge along an axis the rescaling blended: the median width
@@ -87,6 +89,12 @@ enum class Inner { Match, Differ, TooCostly };
 Inner InnerPixelsMatch(Pixels& pixels, std::int64_t n, const AxisSamples& across,
     const AxisSamples& down, const AxisInner& innerX, const AxisInner& innerY, std::int64_t last,
     std::int64_t budget);
+
+// The block counts worth trying, nearest first: the counts near those the edges across and
+// down tell, from the pitch between them, from the first (the header block's) and from how many
+// there are. At most a few.
+std::vector<std::int64_t> CandidateCounts(
+    const PictureEdges& edges, std::int64_t width, std::int64_t height);
 
 // Looks for the block grid in the picture. The edges along a few lines across and down tell
 // the blocks per side twice over: from the pitch between them, and from how many there are

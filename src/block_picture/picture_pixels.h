@@ -74,6 +74,12 @@ inline int BlueOf(std::uint32_t rgb)
     return static_cast<int>(rgb & 255);
 }
 
+// The colour value (red + 256 green + 65536 blue) of a pixel 0xRRGGBB.
+inline std::int32_t ColourValueOf(std::uint32_t rgb)
+{
+    return MakeColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+}
+
 // The channel of the end marker: 0 red, 1 green, 2 blue, 3 none.
 inline int MarkerChannelOf(std::uint32_t rgb)
 {
@@ -102,8 +108,5 @@ inline std::int64_t FirstFillBlock(MarkerPlace marker)
 {
     return marker.channel == 0 ? marker.block : marker.block + 1;
 }
-
-// The display density a block side of `twips` twips over `pixels` pixels stands for, or 0.
-int DensityOf(std::int64_t twips, std::int64_t pixels);
 
 } // namespace tintscribe::reading

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 // The checks a reading of a picture must pass: every block read of one colour, and the blocks
 // after the text repeating the rows they copy.
@@ -44,6 +46,50 @@ bool FillRepeats(Sample&& sample, std::int64_t columns, std::int64_t rows, Marke
             return false;
     }
     return true;
+}
+
+// How varied the colours of the first `count` blocks read are, in bits: -log2 of the chance
+// that two of them picked at random are of one colour (0 when all are alike).
+template <typename Sample>
+double ColourVariety(Sample&& sample, std::int64_t columns, std::int64_t count)
+{
+    std::vector<std::uint32_t> colours;
+    colours.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    for (std::int64_t q = 0; q < count; ++q)
+        colours.push_back(sample(q % columns, q / columns));
+    if (colours.empty())
+        return 0;
+    std::sort(colours.begin(), colours.end());
+    double alike = 0;
+    for (std::size_t i = 0; i < colours.size();) {
+        std::size_t j = i;
+        while (j < colours.size() && colours[j] == colours[i])
+            ++j;
+        const double share = static_cast<double>(j - i) / static_cast<double>(colours.size());
+        alike += share * share;
+        i = j;
+    }
+    return std::min(24.0, -std::log2(std::max(alike, 1e-9)));
+}
+
+// How far a reading's end marker and fill confirm it, in bits: how unlikely the fill blocks are
+// to repeat the rows they copy by chance, going by how often two blocks of the header and the
+// text share a colour (a fill of many colours confirms much, one of a text whose blocks repeat
+// little), and an end marker where the text ends. 0 without a marker inside the picture.
+template <typename Sample>
+double FillEvidence(Sample&& sample, std::int64_t columns, std::int64_t rows, std::int64_t count)
+{
+    const MarkerPlace marker = MarkerAfter(count);
+    const std::int64_t blocks = columns * rows;
+    if (marker.block >= blocks || columns < 1)
+        return 0;
+    // The colours of the header and the blocks of text: the fill repeats them.
+    const std::int64_t first = FirstFillBlock(marker);
+    const double perBlock = ColourVariety(sample, columns, first);
+    double bits = 4; // the marker
+    for (std::int64_t q = first; q < blocks; ++q)
+        bits += q == marker.block ? perBlock * 2 / 3 : perBlock;
+    return bits;
 }
 
 // Where the rows of blocks that the fill copies from the row just above begin, in pixels: a

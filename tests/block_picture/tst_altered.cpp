@@ -4,6 +4,7 @@
 // made read by the resolution rule, exactly as before.
 
 #include "block_picture/block_walk.h"
+#include "block_picture/errors.h"
 #include "display/canvas.h"
 #include "fixtures/decoded.h"
 #include "fixtures/picture_files.h"
@@ -203,28 +204,56 @@ void TestAltered::readOrRefuse()
 
 void TestAltered::asMadeAlwaysReads_data()
 {
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("resolution");
-    QTest::addColumn<int>("longest");
-    for (const int resolution : { 1, 2, 3, 5 })
-        QTest::newRow(qPrintable(QStringLiteral("r %1").arg(resolution))) << resolution << 400;
-    QTest::newRow("r 43, saturated") << 43 << 60;
+    // Texts whose blocks repeat with period 1, 2 and 3 (a separator line, a padded field, a test
+    // pattern: every data block of one colour, or of two alternating), and ones that do not.
+    std::mt19937 random(31);
+    QByteArray binary;
+    for (int i = 0; i < 2000; ++i)
+        binary.append(static_cast<char>(random() % 255)); // no byte 255
+    const struct {
+        const char* name;
+        QByteArray text;
+    } texts[] = { { "period 1", QByteArray(2000, '=') },
+        { "period 2", QByteArray("ababab").repeated(334) },
+        { "period 3", QByteArray("abc").repeated(667) }, { "random", Sample(2000, 3) },
+        { "binary", binary } };
+    for (const auto& [name, text] : texts) {
+        for (const int resolution : { 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 43 }) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, r %2").arg(QLatin1String(name)).arg(resolution)))
+                << text << resolution;
+        }
+    }
 }
 
-// Every picture as the encoder makes it reads by the rule, whatever the text's length: where its
-// marker falls, how its fill starts (a fill that copies the row just above shows no edge between
-// those rows), how full its grid is.
+// Every picture as the encoder makes it reads, whatever its text and length: every length up to
+// 300, and the lengths that fill the grid exactly (no end marker) up to 2000 bytes. Where its
+// marker falls, how its fill starts (a fill that copies the row just above shows no edge
+// between those rows), how full its grid is, and how its blocks repeat change nothing.
 void TestAltered::asMadeAlwaysReads()
 {
+    QFETCH(QByteArray, text);
     QFETCH(int, resolution);
-    QFETCH(int, longest);
-    const QByteArray text = Sample(longest, 3);
-    for (int length = 1; length <= longest; ++length) {
+    QList<int> lengths;
+    for (int length = 1; length <= 300; ++length)
+        lengths.append(length);
+    for (int n = 2; 3 * (n * n - 1) <= text.size(); ++n) {
+        if (3 * (n * n - 1) > 300)
+            lengths.append(3 * (n * n - 1));
+    }
+    for (const int length : lengths) {
+        // The largest resolutions only where the picture stays small.
+        if (static_cast<std::int64_t>(resolution) * BlocksPerSide(length) > 600)
+            break;
         const QByteArray bytes = text.left(length);
         Canvas canvas;
         canvas.SetPicture(PictureFiles::BlockPicture(bytes, resolution, 11));
         const FoundReading found = FindReading(canvas);
         QVERIFY2(found.error == Error::None && found.reading.byRule,
-            qPrintable(QStringLiteral("%1 bytes").arg(length)));
+            qPrintable(QStringLiteral("%1 bytes: %2")
+                           .arg(length)
+                           .arg(QString::fromUtf8(ErrorMessage(found.error)))));
         QCOMPARE(Decoded(canvas, found.reading, false), bytes);
     }
 }
@@ -236,9 +265,8 @@ void TestAltered::fixturesReadAsBefore_data()
         QTest::newRow(qPrintable(name)) << name;
 }
 
-// Odd pictures that follow the reading rules (cut, padded, other file layouts) read as they
-// always did, by the resolution rule; enlarged ones, and ones made on another display, by the
-// grid they show.
+// Odd pictures that follow the reading rules (cut, padded, other file layouts, made on another
+// display) read as they always did, by the resolution rule; enlarged ones by the grid they show.
 void TestAltered::fixturesReadAsBefore()
 {
     QFETCH(QString, name);
@@ -246,8 +274,7 @@ void TestAltered::fixturesReadAsBefore()
     QCOMPARE(canvas.SetPictureFromData(PictureFiles::Readable(name)), Error::None);
     const FoundReading found = FindReading(canvas);
     QCOMPARE(found.error, Error::None);
-    const bool altered = name == QLatin1String("enlarged_150_percent.png")
-        || name == QLatin1String("made_at_144_dpi.png");
+    const bool altered = name == QLatin1String("enlarged_150_percent.png");
     QCOMPARE(found.reading.byRule, !altered);
     QCOMPARE(found.reading.header.resolution, PictureFiles::kReadableResolution);
     QCOMPARE(
