@@ -436,6 +436,8 @@ def main():
     parser.add_argument("--seed", type=int, default=20261213)
     parser.add_argument("--show", type=int, default=12, help="wrong readings listed")
     parser.add_argument("--keep", action="store_true", help="keep the pictures")
+    parser.add_argument("--reuse", action="store_true",
+                        help="read the pictures an earlier run left in --work again")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -449,7 +451,12 @@ def main():
     only = re.compile(args.only) if args.only else None
 
     made = originals(count, rng, resolutions)
-    texts = {}
+    texts = {oid: text for oid, text, *_ in made}
+    manifest_path = os.path.join(work, "manifest.tsv")
+    if args.reuse and os.path.exists(manifest_path):
+        with open(manifest_path) as f:
+            manifest = [tuple(line.rstrip("\n").split("\t")) for line in f]
+        return report(args, made, texts, manifest, only, work)
     manifest = []
     images = {}
     for oid, text, r, k, kind in made:
@@ -459,7 +466,6 @@ def main():
         path = os.path.join(work, f"{oid}.png")
         subprocess.run([args.cli, "encode", "-r", str(r), "-k", str(k), "-o", path, text_path],
                        check=True)
-        texts[oid] = text
         images[oid] = Image.open(path).convert("RGB")
         manifest.append((f"{oid}:asmade", path, "asmade", "text"))
     others = list(images.values())
@@ -478,6 +484,13 @@ def main():
     if not fast:
         chromium_kinds([(oid, os.path.join(work, f"{oid}.png"), images[oid]) for oid, *_ in made],
                        work, rng, manifest)
+    with open(manifest_path, "w") as f:
+        f.writelines("\t".join(m) + "\n" for m in manifest)
+    return report(args, made, texts, manifest, only, work)
+
+
+def report(args, made, texts, manifest, only, work):
+    """Reads every picture of the manifest and prints the table; 1 when any reads wrong."""
     if only:
         manifest = [m for m in manifest if only.search(m[2])]
 

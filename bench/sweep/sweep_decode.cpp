@@ -147,8 +147,14 @@ int main(int argc, char** argv)
         BlockDecoder decoder(canvas, found.reading);
         decoder.Run();
         const std::string& bytes = decoder.Text();
+        // A picture found inside a capture is held against the picture made, where it lies.
+        const PictureReading::Place& place = found.reading.place;
+        const QImage picture = place.side > 0
+            ? canvas.Image().copy(static_cast<int>(place.x), static_cast<int>(place.y),
+                  static_cast<int>(place.side), static_cast<int>(place.side))
+            : canvas.Image();
         const bool asMade = IsAsMade(
-            canvas.Image(), bytes, found.reading.header.resolution, found.reading.header.offset);
+            picture, bytes, found.reading.header.resolution, found.reading.header.offset);
         std::cout << id << "\tread\t" << Hex(bytes) << '\t' << (asMade ? 1 : 0) << '\n';
     }
     return 0;
