@@ -49,14 +49,19 @@ bool FillRepeats(Sample&& sample, std::int64_t columns, std::int64_t rows, Marke
 }
 
 // How varied the colours of the first `count` blocks read are, in bits: -log2 of the chance
-// that two of them picked at random are of one colour (0 when all are alike).
+// that two of them picked at random are of one colour (0 when all are alike). Told from a few
+// thousand of them at most, spread evenly.
 template <typename Sample>
 double ColourVariety(Sample&& sample, std::int64_t columns, std::int64_t count)
 {
+    constexpr std::int64_t kMostLooked = 4096;
+    const std::int64_t looked = std::min(std::max<std::int64_t>(count, 0), kMostLooked);
     std::vector<std::uint32_t> colours;
-    colours.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-    for (std::int64_t q = 0; q < count; ++q)
+    colours.reserve(static_cast<std::size_t>(looked));
+    for (std::int64_t i = 0; i < looked; ++i) {
+        const std::int64_t q = i * count / looked;
         colours.push_back(sample(q % columns, q / columns));
+    }
     if (colours.empty())
         return 0;
     std::sort(colours.begin(), colours.end());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 namespace tintscribe::reading {
@@ -486,6 +487,41 @@ bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
     // is explained tellingly by these counts (a corner that shows little, the header's block
     // on one colour, is explained by counts near them too, only less well).
     return ExplainsTellingly(corner, width, height, across, down);
+}
+
+Ramps RampsIn(const std::vector<std::vector<std::uint32_t>>& corner, int large)
+{
+    Ramps ramps;
+    const std::size_t side = corner.size();
+    auto at = [&](std::size_t x, std::size_t y, bool down) {
+        return down ? corner[x][y] : corner[y][x];
+    };
+    for (const bool down : { false, true }) {
+        for (std::size_t y = 0; y < side; ++y) {
+            for (std::size_t x = 1; x + 1 < side && x + 1 < corner[y].size(); ++x) {
+                const std::uint32_t a = at(x - 1, y, down), b = at(x, y, down),
+                                    c = at(x + 1, y, down);
+                bool changes = false, follows = true;
+                for (int k = 0; k < 3; ++k) {
+                    const int ca = Channel(a, k), cb = Channel(b, k), cc = Channel(c, k);
+                    if (std::abs(cc - ca) < large)
+                        continue;
+                    changes = true;
+                    // Strictly between, give or take a level.
+                    follows = follows && cb > std::min(ca, cc) + 1 && cb < std::max(ca, cc) - 1;
+                }
+                ramps.changes += changes ? 1 : 0;
+                ramps.followed += changes && follows ? 1 : 0;
+            }
+        }
+    }
+    return ramps;
+}
+
+bool RampsShowSmoothing(const std::vector<std::vector<std::uint32_t>>& corner)
+{
+    const Ramps wide = RampsIn(corner, 40);
+    return wide.changes >= 40 && 2 * wide.followed >= wide.changes;
 }
 
 } // namespace tintscribe::reading

@@ -56,4 +56,19 @@ bool ShowsBlendedBlocks(const std::vector<std::vector<std::uint32_t>>& rows,
     const std::vector<std::vector<std::uint32_t>>& columns,
     const std::vector<std::vector<std::uint32_t>>& corner);
 
+// Where a smoothing enlarged a picture, a large change between two pixels two apart passes
+// through the pixel between them, which lies between their colours in every channel that
+// changes; in a picture as made, every pixel a block of its own, that pixel is any colour.
+// Counted over the rows and columns of `corner` (a picture's start): the large changes (40
+// levels or more in some channel) and those the pixel between follows.
+struct Ramps {
+    std::int64_t changes = 0;
+    std::int64_t followed = 0;
+};
+Ramps RampsIn(const std::vector<std::vector<std::uint32_t>>& corner, int large);
+
+// Whether the picture's start is a smoothing's ramps: most of its large changes followed (half
+// or more of 40 or more).
+bool RampsShowSmoothing(const std::vector<std::vector<std::uint32_t>>& corner);
+
 } // namespace tintscribe::reading
