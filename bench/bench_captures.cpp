@@ -3,11 +3,13 @@
 // anti-aliased text, gradients, photos, rounded buttons, a checkerboard): how long FindReading
 // and the decoding take with a picture in it, and how long refusing one without takes. Targets:
 // at most 1 s each. Also the made-up patterns the search must stay bounded on (noise, stripes,
-// 1-pixel checkerboards), at any side up to 16384: run each under /usr/bin/time -v for the peak
-// memory (the picture's own pixels + 2 x that at most).
+// 1-pixel checkerboards, nested frames, a gallery of framed noise squares), at any side up to
+// 16384: the pattern is saved as PNG, and the time to load it (reading its pixels) is printed
+// beside the time to refuse it, which must stay within twice that. Run each under
+// /usr/bin/time -v for the peak memory (the picture's own pixels + 2 x that at most).
 //
 //   QT_QPA_PLATFORM=offscreen bench_captures [runs [FOLDER]]
-//   bench_captures pattern noise|stripes|checker SIDE
+//   bench_captures pattern noise|stripes|checker|frames|gallery SIDE
 // With a FOLDER, the captures are also saved there as PNG (capture_1.png ...), for timing
 // tintscribe-cli on them.
 
@@ -17,6 +19,8 @@
 #include "median_time.h"
 #include "block_picture/picture_reading.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -130,27 +134,48 @@ int Patterns(const char* name, std::int64_t side)
         return 1;
     }
     std::uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             std::uint32_t c = 0xffffffff;
             if (std::strcmp(name, "noise") == 0) {
-                state = state * 1664525u + 1013904223u;
-                c = (state >> 31) ? 0xffffffff : 0xff000000;
+                c = (next() >> 31) ? 0xffffffff : 0xff000000;
             } else if (std::strcmp(name, "stripes") == 0) {
                 c = (y == 0 || x % 2) ? 0xffffffff : 0xff000000;
+            } else if (std::strcmp(name, "frames") == 0) {
+                // Squares inside squares, each a frame of one colour around the next.
+                const int ring = std::min({ x, y, image.width() - 1 - x, image.height() - 1 - y });
+                c = ring % 2 ? 0xff0c0500 : 0xfff0f0f0;
+            } else if (std::strcmp(name, "gallery") == 0) {
+                // Framed squares of noise, 60 pixels apart.
+                const int u = x % 60, v = y % 60;
+                c = u < 8 || v < 8 ? 0xfff4f4f4 : 0xff000000u | (next() >> 8);
             } else {
                 c = (x + y) % 2 ? 0xffffffff : 0xff000000;
             }
             line[x] = c;
         }
     }
+    // Saved and loaded again, as the tool gets it: the load is the reading of its pixels.
+    const QString path = QStringLiteral("%1/pattern_%2.png")
+                             .arg(QDir::tempPath(), QString::fromLatin1(name));
+    if (!image.save(path, "PNG", 10)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    image = QImage();
     Canvas canvas;
-    canvas.SetPicture(std::move(image));
+    const double load = MedianMilliseconds(1, [&] { (void)canvas.SetPictureFromFile(path); });
+    QFile::remove(path);
     FoundReading found;
     const double ms = MedianMilliseconds(1, [&] { found = FindReading(canvas); });
-    std::printf("%s %lld x %lld: %.0f ms, %s\n", name, static_cast<long long>(side),
-        static_cast<long long>(side), ms, ErrorMessage(found.error).data());
+    std::printf("%s %lld x %lld: loaded in %.0f ms, refused in %.0f ms (%.2f x): %s\n", name,
+        static_cast<long long>(side), static_cast<long long>(side), load, ms, ms / load,
+        ErrorMessage(found.error).data());
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "block_picture/capture_search.h"
 
+#include "block_picture/picture_pixels.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -163,7 +165,7 @@ private:
 
     // The line below the region is of colour c (the lines above and beside it are, as
     // FromCorner found), at least half the pixels along each of the region's own edges differ
-    // from it, and its colour changes along its middle row and column: a picture's edge, not an
+    // from it, and its colour changes along its first row and column: a picture's edge, not an
     // empty stretch of one colour.
     bool IsFramed(const Framed& r, std::uint32_t c) const
     {
@@ -191,11 +193,10 @@ private:
             }
             return false;
         };
-        // Its first row and column change too: a border drawn around a picture frames a
-        // rectangle too, whose edges are the border's one colour.
-        return changes(r.x, r.y + r.height / 2, 1, 0, r.width)
-            && changes(r.x + r.width / 2, r.y, 0, 1, r.height) && changes(r.x, r.y, 1, 0, r.width)
-            && changes(r.x, r.y, 0, 1, r.height);
+        // Its first row and column change (at the header block's edge, in a block picture,
+        // whatever its text): a border drawn around a picture frames a rectangle too, whose
+        // edges are the border's one colour.
+        return changes(r.x, r.y, 1, 0, r.width) && changes(r.x, r.y, 0, 1, r.height);
     }
 
     ConstPixelRows mRows;
@@ -216,9 +217,8 @@ FramedSearch FramedRegions(const ConstPixelRows& pixels)
 
 namespace {
 
-// The regions read as pictures of their own, at most, and the pixels they may cover together
-// (in wholes of the capture): each reading reads its region a few times over.
-constexpr std::size_t kMostTried = 16;
+// The pixels the regions read as pictures of their own may cover together, in wholes of the
+// capture: each reading reads its region a few times over at most.
 constexpr std::int64_t kMostTriedArea = 2;
 
 // A region smaller than this shows too little for its failure to tell more than that it holds
@@ -260,7 +260,38 @@ PictureReading Placed(PictureReading reading, std::int64_t x, std::int64_t y, st
     return reading;
 }
 
+bool Inside(const capture::Framed& r, const capture::Framed& f)
+{
+    return r.x >= f.x && r.y >= f.y && r.x + r.width <= f.x + f.width
+        && r.y + r.height <= f.y + f.height;
+}
+
+bool Overlap(const capture::Framed& r, const capture::Framed& f)
+{
+    return r.x < f.x + f.width && f.x < r.x + r.width && r.y < f.y + f.height
+        && f.y < r.y + r.height;
+}
+
 } // namespace
+
+std::vector<capture::Framed> LikeliestFirst(
+    const BlockSurface& surface, std::vector<capture::Framed> regions)
+{
+    // A block picture's first pixel is a header as the encoder makes one; a photo's, a
+    // thumbnail's or an icon's seldom is. Those first, each kind largest first.
+    auto headed = [&surface](const capture::Framed& r) {
+        return HeaderTwips(surface.ReadPoint(r.x * kTwipsPerPixel + 1, r.y * kTwipsPerPixel + 1))
+            .has_value();
+    };
+    std::stable_sort(regions.begin(), regions.end(),
+        [&](const capture::Framed& a, const capture::Framed& b) {
+            const bool ha = headed(a), hb = headed(b);
+            if (ha != hb)
+                return ha;
+            return a.width * a.height > b.width * b.height;
+        });
+    return regions;
+}
 
 FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whole)
 {
@@ -283,43 +314,81 @@ FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whol
     const capture::FramedSearch search = capture::FramedRegions(rows);
     copy = {};
 
+    // Every framed region, likeliest first, as long as the work allows; each read as a picture
+    // of its own. A region inside one that read, or one refused for what it shows (altered,
+    // say), is part of that picture and not read again.
     std::optional<Error> reason;
-    // Regions refused for what they show (altered, say): a part of one is not read instead.
-    std::vector<capture::Framed> refused;
-    auto inRefused = [&refused](const capture::Framed& r) {
-        return std::any_of(refused.begin(), refused.end(), [&r](const capture::Framed& f) {
-            return r.x >= f.x && r.y >= f.y && r.x + r.width <= f.x + f.width
-                && r.y + r.height <= f.y + f.height;
-        });
-    };
+    std::vector<capture::Framed> read, refused;
+    std::vector<PictureReading> pictures;
     std::int64_t area = kMostTriedArea * width * height;
-    std::size_t tried = 0;
-    for (const capture::Framed& region : search.regions) {
-        if (tried == kMostTried)
-            break;
+    // A region is read after every region around it, so that a part of one refused is known.
+    const std::vector<capture::Framed> likeliest = LikeliestFirst(surface, search.regions);
+    std::vector<capture::Framed> order;
+    std::vector<char> placed(likeliest.size(), 0);
+    for (std::size_t i = 0; i < likeliest.size(); ++i) {
+        if (placed[i])
+            continue;
+        std::vector<std::size_t> around;
+        for (std::size_t j = 0; j < likeliest.size(); ++j) {
+            if (!placed[j] && j != i && Inside(likeliest[i], likeliest[j]))
+                around.push_back(j);
+        }
+        std::stable_sort(around.begin(), around.end(), [&](std::size_t a, std::size_t b) {
+            return likeliest[a].width * likeliest[a].height
+                > likeliest[b].width * likeliest[b].height;
+        });
+        for (const std::size_t j : around) {
+            placed[j] = 1;
+            order.push_back(likeliest[j]);
+        }
+        placed[i] = 1;
+        order.push_back(likeliest[i]);
+    }
+    for (const capture::Framed& region : order) {
         const std::int64_t side = std::min(region.width, region.height);
-        if (side * side > area || inRefused(region))
+        const capture::Framed square { region.x, region.y, side, side };
+        if (side * side > area
+            || std::any_of(read.begin(), read.end(),
+                [&](const capture::Framed& f) { return Overlap(square, f); })
+            || std::any_of(refused.begin(), refused.end(),
+                [&](const capture::Framed& f) { return Inside(square, f); }))
             continue;
         RegionSurface part(surface, region.x, region.y, side, side);
         // A header whose block side rounds to 0: not a picture's corner.
         if (ReadHeader(part).resolution < 1)
             continue;
         area -= side * side;
-        ++tried;
-        FoundReading found = FindReadingAsWhole(part);
+        FoundReading found = ConfirmedInCapture(part, FindReadingAsWhole(part));
         if (found.error == Error::None && found.reading.count > 0) {
-            found.reading = Placed(std::move(found.reading), region.x, region.y, side);
-            return found;
+            pictures.push_back(Placed(std::move(found.reading), region.x, region.y, side));
+            read.push_back(square);
+            continue;
         }
-        if (side >= kSmallestTellingSide && Telling(found.error)) {
-            refused.push_back(region);
+        if ((side >= kSmallestTellingSide || found.error == Error::ShownAtScale)
+            && Telling(found.error)) {
+            refused.push_back(square);
             if (!reason)
                 reason = found.error;
         }
     }
-    if (reason && whole.error != Error::Altered)
-        whole.error = *reason;
-    return whole;
+    if (pictures.empty()) {
+        if (reason && whole.error != Error::Altered)
+            whole.error = *reason;
+        return whole;
+    }
+    // In the capture's reading order: top to bottom, then left to right.
+    std::stable_sort(pictures.begin(), pictures.end(),
+        [](const PictureReading& a, const PictureReading& b) {
+            return a.place.y != b.place.y ? a.place.y < b.place.y : a.place.x < b.place.x;
+        });
+    FoundReading found;
+    found.reading = pictures.front();
+    if (pictures.size() > 1) {
+        // Never one of them silently: the caller asks which.
+        found.error = Error::SeveralPictures;
+        found.pictures = std::move(pictures);
+    }
+    return found;
 }
 
 FoundReading FindReading(const BlockSurface& surface)

@@ -62,14 +62,22 @@ FramedSearch FramedRegions(const ConstPixelRows& pixels);
 
 } // namespace capture
 
+// The framed regions in the order they are read: those whose first pixel is a header as the
+// encoder makes one first (a gallery of thumbnails must not hide a block picture among them),
+// each kind largest first.
+std::vector<capture::Framed> LikeliestFirst(
+    const BlockSurface& surface, std::vector<capture::Framed> regions);
+
 // Looks for a block picture inside a picture that is not one itself (`whole` is what reading
 // it as a whole found): a screen capture of a picture shown in a chat or web page, with what
-// was around it. Each framed square region is read as a picture of its own, with every check
-// of FindReading, largest first; the first that reads is taken, its grid placed in the whole
-// picture and `place` saying where it was found. A region refused for what it shows (altered,
-// say; regions of 32 pixels or more a side, smaller ones show too little) is not read through a
-// part of it. When none reads, the reason the largest such region was refused stands, unless
-// the whole was refused as altered; otherwise the whole's.
+// was around it. Each framed square region is read as a picture of its own, with every check of
+// FindReading, likeliest first (LikeliestFirst), as far as reading them all twice over the
+// capture's pixels allows; regions inside or across one that read are not read, nor is a part of
+// one refused for what it shows (altered, say; regions of 32 pixels or more a side, smaller ones
+// show too little). One that reads is taken, its grid placed in the whole picture and `place`
+// saying where it was found; two or more are never chosen between: SeveralPictures, with each in
+// `pictures` in the capture's reading order. When none reads, the reason the first such region
+// was refused stands, unless the whole was refused as altered; otherwise the whole's.
 FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whole);
 
 } // namespace tintscribe

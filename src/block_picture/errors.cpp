@@ -47,6 +47,8 @@ std::string_view ErrorMessage(Error error)
         return "is not a Tintscribe picture: it shows no blocks of colour";
     case Error::PictureCropped:
         return "was cut: part of the picture is missing";
+    case Error::SeveralPictures:
+        return "holds more than one Tintscribe picture";
     case Error::ShownAtScale:
         return "was shown at a display scale, which blended its 1-pixel blocks: send the picture "
                "file itself, or make it with resolution 3 or more";
@@ -65,6 +67,11 @@ std::string_view ErrorMessage(Error error)
         return "holds a protected text that cannot be opened";
     }
     return "failed";
+}
+
+std::string PicturesMessage(std::size_t pictures)
+{
+    return "holds " + std::to_string(pictures) + " Tintscribe pictures";
 }
 
 } // namespace tintscribe

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tintscribe {
@@ -36,9 +38,13 @@ enum class Error {
     NotProtected, // a passphrase was given for a text that is not protected with one
     ProtectedTextTooLong, // a text longer than any armour that is read
     CannotUnprotect, // the passphrase protection refuses the text: the detail says why
+    SeveralPictures, // a capture that holds more than one picture that reads
 };
 
 // What went wrong, as a phrase that follows the file's name: "<file> is not a picture".
 std::string_view ErrorMessage(Error error);
+
+// SeveralPictures with the number found: "holds 2 Tintscribe pictures".
+std::string PicturesMessage(std::size_t pictures);
 
 } // namespace tintscribe

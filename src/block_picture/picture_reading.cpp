@@ -22,6 +22,8 @@ namespace {
 constexpr std::int64_t kBlendLines = 24;
 // ... and the side of the top-left corner it fits as a whole.
 constexpr std::int64_t kBlendCorner = 48;
+// The side of the top-left corner whose ramps are counted.
+constexpr std::int64_t kRampCorner = 96;
 
 std::vector<std::vector<std::uint32_t>> BlendLines(Pixels& pixels, bool down)
 {
@@ -56,6 +58,20 @@ bool ShowsBlends(Pixels& pixels)
             line[static_cast<std::size_t>(x)] = pixels.At(x, y);
     }
     return ShowsBlendedBlocks(BlendLines(pixels, false), BlendLines(pixels, true), topLeft);
+}
+
+// The same for any smoothing a screen does, give or take its own rounding: the large changes in
+// its top-left corner pass through the pixels between.
+bool ShowsScreenSmoothing(Pixels& pixels)
+{
+    std::vector<std::vector<std::uint32_t>> corner;
+    const std::int64_t side = std::min({ kRampCorner, pixels.Width(), pixels.Height() });
+    for (std::int64_t y = 0; y < side; ++y) {
+        std::vector<std::uint32_t>& line = corner.emplace_back(static_cast<std::size_t>(side));
+        for (std::int64_t x = 0; x < side; ++x)
+            line[static_cast<std::size_t>(x)] = pixels.At(x, y);
+    }
+    return RampsShowSmoothing(corner);
 }
 
 // A picture of some block columns and rows of another (blocks of `side` pixels), seen as a
@@ -153,6 +169,15 @@ std::int64_t FillBlocksChecked(const PictureReading& reading)
 constexpr double kEnlargementEvidence = 20;
 constexpr std::int64_t kFewestCarrying = 4;
 constexpr std::int64_t kFewestSourceBlocks = 4;
+constexpr std::int64_t kFewestRepeats = 2;
+
+// A picture of 1-pixel blocks whose end marker and fill confirm its reading by this many bits
+// (FillEvidence) or more cannot be a smoothing's blends.
+constexpr double kStrongFill = 64;
+
+// What a region of a capture read as made with 1-pixel blocks needs from its end marker and
+// fill (FillEvidence, in bits).
+constexpr double kCaptureEvidence = 20;
 
 // Depth at which a reading looks no further than the picture as it lies.
 constexpr int kAsItLies = 8;
@@ -209,18 +234,22 @@ FoundReading ReadNearestSource(const BlockSurface& surface, Pixels& pixels, Foun
         found.error = Error::Altered;
         return found;
     }
-    // Confirmed by the smaller picture's end marker and fill, by its header repeated across and
-    // down (a block of text of exactly the header's colour, twice, would be chance indeed), or by
-    // repeats enough to tell the enlargement by: a few repeated columns and rows of a small
-    // picture may be chance.
+    // Confirmed by the smaller picture's end marker and fill; or, where it repeats two columns
+    // and rows or more (a smoothing that clamps at the picture's edges repeats the first and the
+    // last), by its header repeated across and down (a block of text of exactly the header's
+    // colour, twice, would be chance indeed), or by repeats enough to tell the enlargement by: a
+    // few repeated columns and rows of a small picture may be chance.
     Pixels smallerPixels(smaller);
     auto sample = [&](std::int64_t c, std::int64_t j) {
         return smallerPixels.At(c * side, j * side);
     };
     const auto m = static_cast<std::int64_t>(source.columns.size());
+    const std::int64_t repeats = (pixels.Width() + side - 1) / side - m;
     const bool headerRepeated = source.columns[1] > 1 && source.rows[1] > 1;
     if (FillEvidence(sample, m, m, original.reading.count) < kEnlargementEvidence
-        && !headerRepeated && (m < kFewestSourceBlocks || source.carrying < kFewestCarrying)) {
+        && (repeats < kFewestRepeats
+            || (!headerRepeated
+                && (m < kFewestSourceBlocks || source.carrying < kFewestCarrying)))) {
         found.error = Error::Altered;
         return found;
     }
@@ -297,7 +326,8 @@ FoundReading ReadAsItLies(const BlockSurface& surface, int depth)
     reading.grid.pitchX = reading.grid.pitchY = static_cast<double>(r);
     if (width < 1 || height < 1)
         return found; // nothing to read: no text
-    if (OneColour(pixels)) {
+    // A picture of one colour shows no blocks; a single block, no text.
+    if (reading.grid.columns > 1 && OneColour(pixels)) {
         found.error = Error::NoBlockPicture;
         return found;
     }
@@ -308,11 +338,16 @@ FoundReading ReadAsItLies(const BlockSurface& surface, int depth)
                                    .Count();
     const AsMade asMade = CompareAsMade(pixels, r, count);
     // 1-pixel blocks smoothed by a display scale: a grid of blends of neighbouring blocks, which
-    // may repeat a column or row where the scale clamps at the picture's edges.
-    if (r == 1 && asMade != AsMade::Differs && ShowsBlends(pixels)) {
-        found.reading = AsMadeReading(pixels, reading.header, count);
-        found.error = Error::ShownAtScale;
-        return found;
+    // may repeat a column or row where the scale clamps at the picture's edges. A reading that
+    // its fill confirms well is none.
+    if (r == 1 && asMade != AsMade::Differs) {
+        auto sample = [&](std::int64_t c, std::int64_t j) { return pixels.At(c, j); };
+        const bool weak = FillEvidence(sample, width, height, count) < kStrongFill;
+        if (ShowsBlends(pixels) || (weak && ShowsScreenSmoothing(pixels))) {
+            found.reading = AsMadeReading(pixels, reading.header, count);
+            found.error = Error::ShownAtScale;
+            return found;
+        }
     }
     // Enlarged by nearest neighbour by a whole factor, a picture is itself one as made; one of
     // 1-pixel blocks, by any factor, repeats columns and rows as evenly. The smaller is read.
@@ -336,10 +371,15 @@ FoundReading ReadAsItLies(const BlockSurface& surface, int depth)
         return found;
     }
 
-    // Nothing reads: why. Blocks of one colour with a fill that repeats its rows, as many as
-    // another number of blocks a side holds, or not tiling the picture: cut or padded. A grid
-    // that reads differently from another, or whose blocks are not of one colour inside: altered.
+    // Nothing reads: why. The end marker right after the header: no text. Blocks of one colour
+    // with a fill that repeats its rows, as many as another number of blocks a side holds, or
+    // not tiling the picture: cut or padded. A grid that reads differently from another, or whose
+    // blocks are not of one colour inside: altered.
     const GridSearch search = std::get<GridSearch>(grid);
+    if (count == 0 && HeaderTwips(ColourValueOf(pixels.At(0, 0)))) {
+        reading.count = 0;
+        return found;
+    }
     const bool doubt = search == GridSearch::Ambiguous || search == GridSearch::NotOneColour
         || search == GridSearch::Unconfirmed;
     reading.count = count;
@@ -350,7 +390,7 @@ FoundReading ReadAsItLies(const BlockSurface& surface, int depth)
     else
         found.error = Error::NoBlockPicture;
     // A picture of 1-pixel blocks smoothed by a display scale says so.
-    if (MayBeSmoothedOnePixelBlocks(pixels) && ShowsBlends(pixels))
+    if (MayBeSmoothedOnePixelBlocks(pixels) && (ShowsBlends(pixels) || ShowsScreenSmoothing(pixels)))
         found.error = Error::ShownAtScale;
     return found;
 }
@@ -371,6 +411,21 @@ FoundReading ReadAsWhole(const BlockSurface& surface, int depth)
 FoundReading FindReadingAsWhole(const BlockSurface& surface)
 {
     return ReadAsWhole(surface, 0);
+}
+
+FoundReading ConfirmedInCapture(const BlockSurface& region, FoundReading found)
+{
+    const PictureReading& reading = found.reading;
+    if (found.error != Error::None || !reading.byRule || reading.header.resolution != 1)
+        return found;
+    Pixels pixels(region);
+    auto sample = [&](std::int64_t c, std::int64_t j) { return pixels.At(c, j); };
+    if (FillEvidence(sample, reading.grid.columns, reading.grid.rows, reading.count)
+        >= kCaptureEvidence)
+        return found;
+    found.error
+        = ShowsBlends(pixels) || ShowsScreenSmoothing(pixels) ? Error::ShownAtScale : Error::Altered;
+    return found;
 }
 
 } // namespace tintscribe

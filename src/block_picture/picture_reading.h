@@ -56,10 +56,14 @@ struct FoundReading {
     // Altered (no reading of the picture is exact, though it shows a grid of blocks) or
     // NoBlockPicture (no reading is exact, and it shows no grid of blocks: a photo, a gradient),
     // PictureCropped (its blocks do not tile it, and the rule's reading runs to its end without an
-    // end marker or needs another number of blocks); None otherwise. The header is filled in
-    // either way.
+    // end marker or needs another number of blocks), ShownAtScale (1-pixel blocks smoothed by a
+    // display scale), SeveralPictures (a capture that holds more than one picture that reads);
+    // None otherwise. The header is filled in either way.
     Error error = Error::None;
     PictureReading reading;
+    // SeveralPictures: the pictures a capture holds that read, each placed where it lies, in
+    // the capture's reading order (top to bottom, then left to right); `reading` is the first.
+    std::vector<PictureReading> pictures;
 };
 
 // Finds how a picture is to be read. The resolution rule's reading stands when the picture
@@ -81,5 +85,12 @@ FoundReading FindReading(const BlockSurface& surface);
 
 // FindReading of the picture as a whole, without looking inside it.
 FoundReading FindReadingAsWhole(const BlockSurface& surface);
+
+// A region of a screen capture read as made with 1-pixel blocks came through a screen, whose
+// scales smooth such blocks (leaving a picture of a short repeating text nearly as it was) or
+// repeat them: its reading (`found`, FindReadingAsWhole of the region) stands only where its end
+// marker and fill confirm it; otherwise the region is refused, as shown at a display scale where
+// it shows blends.
+FoundReading ConfirmedInCapture(const BlockSurface& region, FoundReading found);
 
 } // namespace tintscribe

@@ -172,28 +172,65 @@ struct PassphraseOptions {
     }
 };
 
-// A picture loaded into the canvas and the way to read it found, as the decoder does it.
+// A picture loaded into the canvas and the way to read it found, as the decoder does it: in a
+// capture that holds several, the one chosen (`chosen`, from 1), or all of them where
+// `several` says so (info lists them).
 struct LoadedPicture {
     PictureReading reading;
+    std::vector<PictureReading> pictures;
 };
 
+// --picture K, for a capture that holds more than one picture.
+const QCommandLineOption kPictureOption(QStringLiteral("picture"),
+    QStringLiteral("In a screen capture that holds several pictures, reads the Kth (info lists "
+                   "them)."),
+    QStringLiteral("K"));
+
+// The picture chosen with --picture: 0 when none is, -1 when the option is no number from 1.
+int ChosenPicture(const QCommandLineParser& parser)
+{
+    if (!parser.isSet(kPictureOption))
+        return 0;
+    bool ok = false;
+    const int chosen = parser.value(kPictureOption).toInt(&ok);
+    return ok && chosen >= 1 ? chosen : -1;
+}
+
 // After the canvas has loaded the picture (or failed to: `error` and `detail`), the way to read
-// it, which must give some text.
+// it, which must give some text: in a capture that holds several pictures, the one `chosen`
+// (from 1), or every one where `several` asks for them (info lists them).
 std::optional<ExitCode> FindText(const QString& name, const Canvas& canvas, Error error,
-    const QString& detail, LoadedPicture& loaded)
+    const QString& detail, LoadedPicture& loaded, int chosen = 0, bool several = false)
 {
     if (error != Error::None)
         return Fail(name, error, detail);
     FoundReading found = FindReading(canvas);
+    const auto count = static_cast<int>(found.pictures.size());
+    if (found.error == Error::SeveralPictures && (several || (chosen >= 1 && chosen <= count))) {
+        loaded.reading = found.pictures[static_cast<std::size_t>(std::max(chosen, 1) - 1)];
+        if (several && chosen == 0)
+            loaded.pictures = std::move(found.pictures);
+        return std::nullopt;
+    }
+    // Two pictures that read are never chosen between silently.
+    if (found.error == Error::SeveralPictures)
+        return Console::Fail(QStringLiteral("%1 %2: choose one with --picture 1 to %3 "
+                                            "(tintscribe-cli info lists them)")
+                                 .arg(name, QString::fromStdString(PicturesMessage(found.pictures.size())))
+                                 .arg(count));
     if (found.error != Error::None)
         return Fail(name, found.error);
     loaded.reading = std::move(found.reading);
     if (loaded.reading.count == 0)
         return Fail(name, Error::NoText);
+    if (chosen > 1)
+        return Console::Fail(
+            QStringLiteral("%1 holds one Tintscribe picture: there is no picture %2").arg(name).arg(chosen));
     return std::nullopt;
 }
 
-std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedPicture& loaded)
+std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedPicture& loaded,
+    int chosen = 0, bool several = false)
 {
     const QString name = InputName(path);
     InputFile input;
@@ -206,7 +243,7 @@ std::optional<ExitCode> LoadPicture(const QString& path, Canvas& canvas, LoadedP
         const Console::QuietLibraries quiet;
         error = canvas.SetPictureFromInput(input, &detail);
     }
-    return FindText(name, canvas, error, detail, loaded);
+    return FindText(name, canvas, error, detail, loaded, chosen, several);
 }
 
 } // namespace
@@ -346,9 +383,10 @@ namespace {
 // FIFO) from its file's bytes, kept in memory in between.
 class TwiceReadPicture {
 public:
-    explicit TwiceReadPicture(const QString& path)
+    TwiceReadPicture(const QString& path, int chosen)
         : mPath(path)
         , mName(InputName(path))
+        , mChosen(chosen)
     {
     }
 
@@ -384,7 +422,7 @@ public:
             const Console::QuietLibraries quiet;
             error = canvas.SetPictureFromData(mKept->View(), &detail);
         }
-        return FindText(mName, canvas, error, detail, loaded);
+        return FindText(mName, canvas, error, detail, loaded, mChosen);
     }
 
     // The second time, a regular file is read from its path again.
@@ -398,12 +436,13 @@ public:
             const Console::QuietLibraries quiet;
             error = canvas.SetPictureFromFile(mPath, &detail);
         }
-        return FindText(mName, canvas, error, detail, loaded);
+        return FindText(mName, canvas, error, detail, loaded, mChosen);
     }
 
 private:
     QString mPath;
     QString mName;
+    int mChosen = 0; // --picture, in a capture of several
     std::unique_ptr<StreamBytes> mKept;
 };
 
@@ -414,7 +453,7 @@ private:
 // place only once the whole text has been; standard output may have had the parts before a
 // failure, each of them authentic.
 ExitCode DecodeProtected(const QCommandLineParser& parser, const PassphraseOptions& options,
-    const QString& path, const QString& output)
+    const QString& path, const QString& output, int chosen)
 {
     Passphrase passphrase;
     bool wanted = false;
@@ -423,7 +462,7 @@ ExitCode DecodeProtected(const QCommandLineParser& parser, const PassphraseOptio
     Progress progress;
     const QString name = InputName(path);
     progress.SetPhase(QStringLiteral("reading %1").arg(name));
-    TwiceReadPicture picture(path);
+    TwiceReadPicture picture(path, chosen);
     age::Unprotector unprotector;
     {
         auto canvas = std::make_unique<Canvas>();
@@ -507,21 +546,25 @@ ExitCode RunDecode(const QStringList& arguments)
         QStringLiteral("The file to write the bytes to; \"-\" or none: standard output."),
         QStringLiteral("TEXTFILE"), QStringLiteral("-"));
     const PassphraseOptions passphraseOptions;
-    parser.addOptions({ passphraseOptions.file, passphraseOptions.ask, outputOption });
+    parser.addOptions(
+        { passphraseOptions.file, passphraseOptions.ask, outputOption, kPictureOption });
     if (const auto stop = line.Parse(arguments, 1, 1))
         return *stop;
+    const int chosen = ChosenPicture(parser);
+    if (chosen < 0)
+        return Console::UsageError(QStringLiteral("--picture needs a number from 1"));
     const QString output = parser.value(outputOption);
     if (output.isEmpty())
         return Console::UsageError(QStringLiteral("--output needs a file name or \"-\""));
     if (parser.isSet(passphraseOptions.file) || parser.isSet(passphraseOptions.ask))
-        return DecodeProtected(parser, passphraseOptions, line.Argument(0), output);
+        return DecodeProtected(parser, passphraseOptions, line.Argument(0), output, chosen);
 
     Progress progress;
     const QString path = line.Argument(0);
     progress.SetPhase(QStringLiteral("reading %1").arg(InputName(path)));
     Canvas canvas;
     LoadedPicture picture;
-    if (const auto stop = LoadPicture(path, canvas, picture))
+    if (const auto stop = LoadPicture(path, canvas, picture, chosen))
         return *stop;
 
     const QString outputName = OutputName(output);
@@ -558,28 +601,42 @@ ExitCode RunInfo(const QStringList& arguments)
     CommandLine line(CommandNamed("info"), QStringLiteral("PICTURE"),
         QStringLiteral("The block picture to look at; \"-\": standard input."),
         QStringLiteral("PICTURE"));
+    line.Parser().addOption(kPictureOption);
     if (const auto stop = line.Parse(arguments, 1, 1))
         return *stop;
+    const int chosen = ChosenPicture(line.Parser());
+    if (chosen < 0)
+        return Console::UsageError(QStringLiteral("--picture needs a number from 1"));
 
     Progress progress;
     const QString path = line.Argument(0);
     progress.SetPhase(QStringLiteral("reading %1").arg(InputName(path)));
     Canvas canvas;
     LoadedPicture picture;
-    if (const auto stop = LoadPicture(path, canvas, picture))
+    if (const auto stop = LoadPicture(path, canvas, picture, chosen, true))
         return *stop;
-    const PictureReading& reading = picture.reading;
-    // The beginning of the text tells whether it is protected with a passphrase.
-    BlockDecoder decoder(canvas, reading);
-    while (decoder.Text().size() < 256 && decoder.DecodeBlocks(64)) { }
-    const bool isProtected = age::looksProtected(decoder.Text());
+    // Every picture a capture holds, or the one.
+    std::vector<PictureReading> readings = std::move(picture.pictures);
+    if (readings.empty())
+        readings.push_back(picture.reading);
+    QString report;
+    if (readings.size() > 1)
+        report = QStringLiteral("pictures: %1\n").arg(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const PictureReading& reading = readings[i];
+        // The beginning of the text tells whether it is protected with a passphrase.
+        BlockDecoder decoder(canvas, reading);
+        while (decoder.Text().size() < 256 && decoder.DecodeBlocks(64)) { }
+        const bool isProtected = age::looksProtected(decoder.Text());
+        if (readings.size() > 1)
+            report += QStringLiteral("\npicture: %1\n").arg(i + 1);
+        report += QString::fromStdString(
+                      InfoLines(reading, canvas.Image().width(), canvas.Image().height()))
+            + (isProtected ? QStringLiteral("protected: with a passphrase (age); decode "
+                                            "--ask-passphrase or age -d reads it\n")
+                           : QString());
+    }
     progress.SetPhase(QString());
     Progress::EraseCurrent();
-    const QString report
-        = QString::fromStdString(
-              InfoLines(reading, canvas.Image().width(), canvas.Image().height()))
-        + (isProtected ? QStringLiteral("protected: with a passphrase (age); decode "
-                                        "--ask-passphrase or age -d reads it\n")
-                       : QString());
     return Console::Print(report);
 }

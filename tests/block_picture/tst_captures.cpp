@@ -100,6 +100,8 @@ private slots:
     void noBlockPictureInCapture();
     void pictureAsMadeIsNotSearched();
     void partOfARefusedPictureIsNotRead();
+    void everyPictureFound_data();
+    void everyPictureFound();
     void browserCaptures_data();
     void browserCaptures();
 };
@@ -391,6 +393,88 @@ void TestCaptures::partOfARefusedPictureIsNotRead()
     canvas.SetPicture(capture);
     const FoundReading found = FindReading(canvas);
     QCOMPARE(found.error, Error::Altered);
+}
+
+void TestCaptures::everyPictureFound_data()
+{
+    QTest::addColumn<QImage>("capture");
+    QTest::addColumn<QList<QByteArray>>("texts"); // each picture's, in the capture's reading order
+    QTest::addColumn<QList<QPoint>>("places");
+
+    // A page with framed pictures (a 1-pixel border in a neighbouring colour) where given.
+    auto page = [](QSize size, const QList<std::pair<QPoint, QImage>>& pictures) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(qRgb(246, 246, 248));
+        QPainter painter(&image);
+        for (const auto& [at, picture] : pictures) {
+            painter.fillRect(QRect(at - QPoint(1, 1), picture.size() + QSize(2, 2)),
+                QColor(221, 221, 225));
+            painter.drawImage(at, picture);
+        }
+        return image;
+    };
+    const QByteArray alice = "pay 100 to Alice", mallory = "pay 999 to Mallory";
+    const QImage aliceR4 = PictureFiles::BlockPicture(alice, 4, 3);
+    const QImage malloryR4 = PictureFiles::BlockPicture(mallory, 4, 3);
+    QTest::newRow("two pictures side by side")
+        << page(QSize(200, 90), { { QPoint(120, 30), malloryR4 }, { QPoint(30, 30), aliceR4 } })
+        << QList<QByteArray> { alice, mallory } << QList<QPoint> { { 30, 30 }, { 120, 30 } };
+    QTest::newRow("two pictures, one above the other")
+        << page(QSize(90, 200), { { QPoint(30, 30), malloryR4 }, { QPoint(30, 120), aliceR4 } })
+        << QList<QByteArray> { mallory, alice } << QList<QPoint> { { 30, 30 }, { 30, 120 } };
+
+    // A gallery of thumbnails: framed squares of noise, larger than the block picture, around it.
+    std::mt19937 random(20);
+    QList<std::pair<QPoint, QImage>> gallery;
+    const QByteArray words = Sample(300, 6);
+    for (int i = 0; i < 20; ++i) {
+        const QPoint at(16 + (i % 5) * 116, 16 + (i / 5) * 116);
+        if (i == 13) {
+            gallery.append({ at, PictureFiles::BlockPicture(words, 4, 9) });
+            continue;
+        }
+        QImage noise(100, 100, QImage::Format_RGB32);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                noise.setPixel(x, y, random() & 0xffffffu);
+        gallery.append({ at, noise });
+    }
+    QTest::newRow("a gallery of 20 thumbnails") << page(QSize(600, 480), gallery)
+                                                << QList<QByteArray> { words }
+                                                << QList<QPoint> { { 16 + 3 * 116, 16 + 2 * 116 } };
+
+    // A picture of one repeated byte: every block but the header's one colour.
+    const QByteArray equals(400, '=');
+    QTest::newRow("one repeated byte")
+        << page(QSize(150, 140), { { QPoint(40, 35), PictureFiles::BlockPicture(equals, 3, 0) } })
+        << QList<QByteArray> { equals } << QList<QPoint> { { 40, 35 } };
+}
+
+// Every framed picture in a capture is looked at, the likeliest first, whatever else is framed
+// around it; two that read are never chosen between: each is listed, where it lies, in the
+// capture's reading order (top to bottom, then left to right).
+void TestCaptures::everyPictureFound()
+{
+    QFETCH(QImage, capture);
+    QFETCH(QList<QByteArray>, texts);
+    QFETCH(QList<QPoint>, places);
+    Canvas canvas;
+    canvas.SetPicture(capture);
+    const FoundReading found = FindReading(canvas);
+    std::vector<PictureReading> readings = found.pictures;
+    if (texts.size() == 1) {
+        QCOMPARE(found.error, Error::None);
+        QVERIFY(readings.empty());
+        readings.push_back(found.reading);
+    } else {
+        QCOMPARE(found.error, Error::SeveralPictures);
+        QCOMPARE(qsizetype(readings.size()), texts.size());
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const PictureReading& reading = readings[std::size_t(i)];
+        QCOMPARE(QPoint(int(reading.place.x), int(reading.place.y)), places[i]);
+        QCOMPARE(Decoded(canvas, reading, false), texts[i]);
+    }
 }
 
 void TestCaptures::browserCaptures_data()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -89,6 +90,8 @@ private slots:
     void partlyChangedOrCut();
     void capturedPictures_data();
     void capturedPictures();
+    void severalPicturesInACapture_data();
+    void severalPicturesInACapture();
     void fullFileSystem_data();
     void fullFileSystem();
     void largeTextRoundTrip();
@@ -837,6 +840,75 @@ void TestCli::capturedPictures()
                  QStringLiteral("resolution: %1\noffset: 9\nbytes: 400\n").arg(resolution) + found),
         qPrintable(out));
     QVERIFY2(out.endsWith(scale), qPrintable(out));
+}
+
+void TestCli::severalPicturesInACapture_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out"); // the output, or how it starts for info
+    QTest::addColumn<QByteArray>("err");
+    const QString two = QStringLiteral("two.png");
+    QTest::newRow("decode refuses to choose")
+        << QStringList { QStringLiteral("decode"), two } << 1 << QByteArray()
+        << QByteArray("tintscribe-cli: two.png holds 2 Tintscribe pictures: choose one with "
+                      "--picture 1 to 2 (tintscribe-cli info lists them)\n");
+    QTest::newRow("decode the first")
+        << QStringList { QStringLiteral("decode"), QStringLiteral("--picture"),
+               QStringLiteral("1"), two }
+        << 0 << QByteArray("pay 100 to Alice") << QByteArray();
+    QTest::newRow("decode the second")
+        << QStringList { QStringLiteral("decode"), QStringLiteral("--picture=2"), two } << 0
+        << QByteArray("pay 999 to Mallory") << QByteArray();
+    QTest::newRow("decode a third")
+        << QStringList { QStringLiteral("decode"), QStringLiteral("--picture=3"), two } << 1
+        << QByteArray()
+        << QByteArray("tintscribe-cli: two.png holds 2 Tintscribe pictures: choose one with "
+                      "--picture 1 to 2 (tintscribe-cli info lists them)\n");
+    QTest::newRow("no picture 0")
+        << QStringList { QStringLiteral("decode"), QStringLiteral("--picture=0"), two } << 2
+        << QByteArray() << QByteArray();
+    QTest::newRow("info lists each")
+        << QStringList { QStringLiteral("info"), two } << 0
+        << QByteArray("pictures: 2\n\npicture: 1\nresolution: 4\noffset: 3\nbytes: 16\nsize: "
+                      "200 x 90\nfound at: x 30, y 30, 12 x 12 pixels\n")
+        << QByteArray();
+    QTest::newRow("info of one")
+        << QStringList { QStringLiteral("info"), QStringLiteral("--picture=2"), two } << 0
+        << QByteArray("resolution: 4\noffset: 3\nbytes: 18\nsize: 200 x 90\nfound at: x 120, y "
+                      "30, 12 x 12 pixels\n")
+        << QByteArray();
+}
+
+// A capture holding two pictures that read is never read as one of them silently: decode
+// refuses, saying how many and how to choose; --picture chooses; info lists each.
+void TestCli::severalPicturesInACapture()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QImage capture(200, 90, QImage::Format_RGB32);
+    capture.fill(qRgb(246, 246, 248));
+    QPainter painter(&capture);
+    for (const auto& [at, text] : { std::pair { QPoint(30, 30), QByteArray("pay 100 to Alice") },
+             std::pair { QPoint(120, 30), QByteArray("pay 999 to Mallory") } }) {
+        const QImage picture = PictureFiles::BlockPicture(text, 4, 3);
+        painter.fillRect(
+            QRect(at - QPoint(1, 1), picture.size() + QSize(2, 2)), QColor(221, 221, 225));
+        painter.drawImage(at, picture);
+    }
+    painter.end();
+    QVERIFY(capture.save(Path(QStringLiteral("two.png"))));
+    const Result result = Run(arguments);
+    QCOMPARE(result.code, code);
+    if (code == 2)
+        return; // the usage line
+    if (arguments.first() == QLatin1String("info"))
+        QVERIFY2(result.out.startsWith(out), result.out.constData());
+    else
+        QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
 }
 
 void TestCli::fullFileSystem_data()
