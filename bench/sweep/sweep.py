@@ -256,7 +256,8 @@ def page_with(picture, rng, scale, smooth, second=None):
     extra = 0
     if second is not None:
         extra = second.width + 30
-    page = Image.new("RGB", (shown.width + left + right + extra, shown.height + top + bottom),
+    tall = max(shown.height, second.height if second is not None else 0)
+    page = Image.new("RGB", (shown.width + left + right + extra, tall + top + bottom),
                      (246, 246, 248))
     draw = ImageDraw.Draw(page)
     draw.rectangle([left - 1, top - 1, left + shown.width, top + shown.height],
@@ -269,7 +270,7 @@ def page_with(picture, rng, scale, smooth, second=None):
         page.paste(second, (sx, top))
     for i in range(rng.randrange(8, 20)):
         x = left + rng.randrange(max(1, shown.width - 6))
-        draw.line([(x, top + shown.height + 10), (x + rng.randrange(2, 6), top + shown.height + 14)],
+        draw.line([(x, top + tall + 10), (x + rng.randrange(2, 6), top + tall + 14)],
                   fill=(40, 40, 40))
     return page
 
@@ -469,19 +470,24 @@ def main():
         images[oid] = Image.open(path).convert("RGB")
         manifest.append((f"{oid}:asmade", path, "asmade", "text"))
     others = list(images.values())
+    # With --only, only the generators whose kinds it can match run.
+    wanted = (lambda name: only is None or only.search(name) is not None)
     for oid, text, r, k, kind in made:
         path = os.path.join(work, f"{oid}.png")
         image = images[oid]
         alt = Alterations(work, oid, manifest)
-        pillow_kinds(alt, image, scales, rng, r, len(text))
-        capture_kinds(alt, image, rng, others)
+        if wanted("pil-jpeg-pixel-block-line-cut-pad-mirror-flip-turn-grey-quant-patch"):
+            pillow_kinds(alt, image, scales, rng, r, len(text))
+        if wanted("capture-two-gallery"):
+            capture_kinds(alt, image, rng, others)
         lie = os.path.join(work, f"{oid}_palette-lie.png")
-        if palette_lie(path, lie):
+        if wanted("palette-lie") and palette_lie(path, lie):
             alt.add_file("palette-lie", lie, expect="refused")
-        if not fast:
+        if not fast and wanted("im-colors"):
             imagemagick_kinds(alt, path, SCALES)
+        if not fast and wanted("ff-"):
             ffmpeg_kinds(alt, path, image, FF_SCALES)
-    if not fast:
+    if not fast and wanted("chromium-"):
         chromium_kinds([(oid, os.path.join(work, f"{oid}.png"), images[oid]) for oid, *_ in made],
                        work, rng, manifest)
     with open(manifest_path, "w") as f:
