@@ -293,6 +293,19 @@ std::vector<capture::Framed> LikeliestFirst(
     return regions;
 }
 
+PictureReading AsFound(PictureReading reading)
+{
+    const PictureReading::Place place = reading.place;
+    if (place.side == 0)
+        return reading;
+    for (std::int64_t& at : reading.grid.sampleX)
+        at -= place.x;
+    for (std::int64_t& at : reading.grid.sampleY)
+        at -= place.y;
+    reading.place = {};
+    return reading;
+}
+
 FoundReading FindReadingInCapture(const BlockSurface& surface, FoundReading whole)
 {
     const std::int64_t width = surface.ScaleWidth() / kTwipsPerPixel;

@@ -68,6 +68,10 @@ FramedSearch FramedRegions(const ConstPixelRows& pixels);
 std::vector<capture::Framed> LikeliestFirst(
     const BlockSurface& surface, std::vector<capture::Framed> regions);
 
+// A reading of a picture found inside a capture (`place` says where) as a reading of that picture
+// alone, its blocks read at the same pixels of it: for a picture cut out of the capture.
+PictureReading AsFound(PictureReading reading);
+
 // Looks for a block picture inside a picture that is not one itself (`whole` is what reading
 // it as a whole found): a screen capture of a picture shown in a chat or web page, with what
 // was around it. Each framed square region is read as a picture of its own, with every check of

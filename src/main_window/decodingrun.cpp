@@ -3,6 +3,7 @@
 
 #include "main_window/background.h"
 #include "block_picture/block_walk.h"
+#include "block_picture/capture_search.h"
 #include "display/canvas.h"
 #include "block_picture/errors.h"
 #include "main_window/frameclock.h"
@@ -88,27 +89,51 @@ void DecodingRun::Run()
         return;
     }
     const FoundReading& found = prepared.found;
-    if (found.error != Error::None) {
+    PictureReading reading = found.reading;
+    if (found.error == Error::SeveralPictures) {
+        // Never one of them silently: the user chooses, seeing where each lies.
+        std::vector<QRect> places;
+        for (const PictureReading& picture : found.pictures)
+            places.emplace_back(static_cast<int>(picture.place.x),
+                static_cast<int>(picture.place.y), static_cast<int>(picture.place.side),
+                static_cast<int>(picture.place.side));
+        bool closed = false;
+        const std::optional<std::size_t> chosen = w.ChoosePicture(prepared.image, places, closed);
+        if (closed)
+            return;
+        if (!chosen) {
+            w.EndRun(caption, false);
+            return;
+        }
+        reading = found.pictures[*chosen];
+    } else if (found.error != Error::None) {
         w.FailRun({ Subject(), found.error, {} });
         return;
     }
-    const std::int64_t count = found.reading.count;
+    const std::int64_t count = reading.count;
     if (count == 0) {
         w.FailRun({ Subject(), Error::NoText, {} });
         return;
     }
-    const HeaderReading& header = found.reading.header;
+    // A picture found inside a capture is the picture shown, saved and copied: it is cut out.
+    if (reading.place.side > 0) {
+        prepared.image = prepared.image.copy(static_cast<int>(reading.place.x),
+            static_cast<int>(reading.place.y), static_cast<int>(reading.place.side),
+            static_cast<int>(reading.place.side));
+        reading = AsFound(std::move(reading));
+    }
+    const HeaderReading& header = reading.header;
     Canvas& canvas = w.NewPreviewCanvas();
     canvas.SetPicture(std::move(prepared.image)); // the canvas's is the only copy
     prepared.image = QImage();
-    BlockDecoder decoder(canvas, found.reading);
+    BlockDecoder decoder(canvas, reading);
 
     w.ShowWorking();
     // The walk makes room for a whole row of blocks at a time, the marker's row too: room for
     // one more row spares a copy of everything decoded when it reaches the marker.
-    const std::int64_t blocksPerRow = found.reading.byRule
+    const std::int64_t blocksPerRow = reading.byRule
         ? canvas.ScaleWidth() / (kTwipsPerPixel * header.resolution)
-        : found.reading.grid.columns;
+        : reading.grid.columns;
     decoder.Reserve(count + 3 * (blocksPerRow + 1));
     AdviseHugePages(decoder.Text().data(), decoder.Text().capacity());
 

@@ -14,6 +14,7 @@
 #include "block_picture/number_conversion.h"
 #include "main_window/passphrasesupport.h"
 #include "main_window/pastesupport.h"
+#include "main_window/picturechoice.h"
 #include "display/picture_format.h"
 #include "main_window/pictureprint.h"
 #include "main_window/rememberedfolders.h"
@@ -794,6 +795,19 @@ RunWindow::StopAnswer frmMain::ConfirmStop(const QString& done)
         return StopAnswer::Stop;
     mStopRequested = false;
     return StopAnswer::GoOn;
+}
+
+std::optional<std::size_t> frmMain::ChoosePicture(
+    const QImage& capture, const std::vector<QRect>& places, bool& closed)
+{
+    mPlacement->RunAsked();
+    PictureChoice choice(capture, places, this);
+    const bool read = choice.exec() == QDialog::Accepted;
+    // Closed while asking: nothing is read.
+    closed = mClosing;
+    if (closed || !read)
+        return std::nullopt;
+    return static_cast<std::size_t>(choice.Chosen());
 }
 
 void frmMain::StartSeconds()

@@ -120,6 +120,8 @@ private:
     bool PassEvents() override;
     std::chrono::nanoseconds FramePeriod() const override { return mFramePeriod; }
     StopAnswer ConfirmStop(const QString& done) override;
+    std::optional<std::size_t> ChoosePicture(
+        const QImage& capture, const std::vector<QRect>& places, bool& closed) override;
     void StartSeconds() override;
     Canvas& NewPreviewCanvas() override;
     void ShowPreviewBeside() override;

@@ -4,6 +4,8 @@
 #include "main_window/failure.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class Canvas;
 
@@ -63,6 +66,12 @@ public:
     virtual bool StopRequested() const = 0;
     // The "Confirm Stop" question; `done` says how far the run is ("42% done").
     virtual StopAnswer ConfirmStop(const QString& done) = 0;
+    // A capture that holds several pictures that read: which to read, showing where each lies
+    // (`places`, in the capture's pixels). The index chosen; nothing when the user declined, or
+    // closed the window (then `closed` is set and the run is abandoned).
+    virtual std::optional<std::size_t> ChoosePicture(
+        const QImage& capture, const std::vector<QRect>& places, bool& closed)
+        = 0;
     // The seconds counter from 0, ticking while events run.
     virtual void StartSeconds() = 0;
     virtual std::int64_t Seconds() const = 0;

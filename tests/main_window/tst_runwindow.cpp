@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,8 @@
 #include <string>
 
 using tintscribe::Error;
+
+Q_DECLARE_METATYPE(std::optional<std::size_t>)
 
 namespace {
 
@@ -40,6 +43,9 @@ public:
     int closeAtPass = -1;
     // The answers to "Confirm Stop", in turn; then Stop.
     std::deque<StopAnswer> answers;
+    // A capture that holds several pictures: the one chosen (none: declined), and where each lay.
+    std::optional<std::size_t> chosenPicture = 0;
+    std::vector<QRect> offeredPictures;
     bool busy = false; // another run holds the window
     std::optional<EncodingInput> input;
     // Called at every pass of events, before the script looks at it.
@@ -111,6 +117,13 @@ public:
     }
     std::chrono::nanoseconds FramePeriod() const override { return {}; }
     bool StopRequested() const override { return mStopRequested; }
+    std::optional<std::size_t> ChoosePicture(
+        const QImage&, const std::vector<QRect>& places, bool& closed) override
+    {
+        offeredPictures = places;
+        closed = false;
+        return chosenPicture;
+    }
     StopAnswer ConfirmStop(const QString& done) override
     {
         asked << done;
@@ -192,6 +205,8 @@ class TestRunWindow : public QObject {
 
 private slots:
     void decodesWhole();
+    void picturesInACapture_data();
+    void picturesInACapture();
     void encodesWhole();
     void stopAtBlock_data();
     void stopAtBlock();
@@ -242,6 +257,61 @@ void TestRunWindow::decodesWhole()
     QCOMPARE(window.endCaption, kIdleCaption);
     QVERIFY(window.endPictureShown);
     QVERIFY(window.asked.isEmpty());
+}
+
+void TestRunWindow::picturesInACapture_data()
+{
+    QTest::addColumn<int>("pictures"); // in the capture, side by side
+    QTest::addColumn<std::optional<std::size_t>>("chosen"); // what the user chooses, if asked
+    QTest::addColumn<QString>("text"); // what is read; none: nothing is
+    QTest::newRow("one") << 1 << std::optional<std::size_t> {} << QStringLiteral("pay 100 to Alice");
+    QTest::newRow("two, the first chosen")
+        << 2 << std::optional<std::size_t> { 0 } << QStringLiteral("pay 100 to Alice");
+    QTest::newRow("two, the second chosen")
+        << 2 << std::optional<std::size_t> { 1 } << QStringLiteral("pay 999 to Mallory");
+    QTest::newRow("two, none chosen") << 2 << std::optional<std::size_t> {} << QString();
+}
+
+// A picture found in a capture is read and shown alone: the preview (and so Save!, Copy
+// Picture and a drag out) holds the picture, not the capture. Of two, the user chooses, seeing
+// where each lies; declining reads nothing and changes nothing.
+void TestRunWindow::picturesInACapture()
+{
+    QFETCH(int, pictures);
+    QFETCH(std::optional<std::size_t>, chosen);
+    QFETCH(QString, text);
+    const QList<QByteArray> texts { "pay 100 to Alice", "pay 999 to Mallory" };
+    QImage capture(200, 90, QImage::Format_RGB32);
+    capture.fill(qRgb(246, 246, 248));
+    QPainter painter(&capture);
+    for (int i = 0; i < pictures; ++i) {
+        const QPoint at(30 + 90 * i, 30);
+        const QImage picture = PictureFiles::BlockPicture(texts[i], 4, 3);
+        painter.fillRect(
+            QRect(at - QPoint(1, 1), picture.size() + QSize(2, 2)), QColor(221, 221, 225));
+        painter.drawImage(at, picture);
+    }
+    painter.end();
+    const QString path = mDir.filePath(QStringLiteral("capture.png"));
+    QVERIFY(capture.save(path));
+
+    ScriptedWindow window;
+    window.chosenPicture = chosen;
+    DecodingRun(window, path).Run();
+    QCOMPARE(window.offeredPictures.size(), pictures > 1 ? std::size_t(pictures) : 0);
+    if (pictures > 1) {
+        QCOMPARE(window.offeredPictures[0], QRect(30, 30, 12, 12));
+        QCOMPARE(window.offeredPictures[1], QRect(120, 30, 12, 12));
+    }
+    if (text.isEmpty()) {
+        QVERIFY(!window.text);
+        QVERIFY(!window.calls.contains(QStringLiteral("NewPreviewCanvas")));
+        QVERIFY(!window.endPictureShown);
+        return;
+    }
+    QCOMPARE(window.text, std::optional<std::string>(text.toStdString()));
+    const int index = texts.indexOf(text.toLatin1());
+    QCOMPARE(window.preview->Image(), PictureFiles::BlockPicture(texts[index], 4, 3));
 }
 
 void TestRunWindow::encodesWhole()

@@ -11,8 +11,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,6 +43,8 @@ private slots:
     void pastedPictureFailsAsLoadDoes_data();
     void pastedPictureFailsAsLoadDoes();
     void pastedScreenshotDecodes();
+    void screenshotOfTwoPicturesAsks_data();
+    void screenshotOfTwoPicturesAsks();
     void saveWritesTheFormatOfTheName_data();
     void saveWritesTheFormatOfTheName();
     void folderRememberedAcrossRestart_data();
@@ -383,6 +387,71 @@ void TestSharing::pastedScreenshotDecodes()
     QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("4"));
     QCOMPARE(Ui(mWindow).txtOffset->text(), QStringLiteral("21"));
     QVERIFY(mWindow->Preview()->isVisible());
+    // The preview (and so Save!, Copy Picture and a drag out) holds the picture found alone.
+    QCOMPARE(Pixels(mWindow->Preview()->canvas().Image()),
+        Pixels(capture.image.copy(capture.picture)));
+    VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
+}
+
+void TestSharing::screenshotOfTwoPicturesAsks_data()
+{
+    QTest::addColumn<int>("row"); // chosen in the dialog's list; -1: cancelled
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the first") << 0 << QStringLiteral("pay 100 to Alice");
+    QTest::newRow("the second") << 1 << QStringLiteral("pay 999 to Mallory");
+    QTest::newRow("cancelled") << -1 << QString();
+}
+
+// A screenshot holding two pictures is never read as one of them silently: the window asks
+// which, showing the screenshot with each outlined and listed; the one chosen is read and shown
+// alone. Cancelled, nothing changes.
+void TestSharing::screenshotOfTwoPicturesAsks()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QImage capture(200, 90, QImage::Format_RGB32);
+    capture.fill(qRgb(246, 246, 248));
+    QPainter painter(&capture);
+    const QList<QByteArray> texts { "pay 100 to Alice", "pay 999 to Mallory" };
+    for (int i = 0; i < 2; ++i) {
+        const QPoint at(30 + 90 * i, 30);
+        const QImage picture = PictureFiles::BlockPicture(texts[i], 4, 3);
+        painter.fillRect(
+            QRect(at - QPoint(1, 1), picture.size() + QSize(2, 2)), QColor(221, 221, 225));
+        painter.drawImage(at, picture);
+    }
+    painter.end();
+    const QString path = mDir.filePath(QStringLiteral("two.png"));
+    QVERIFY(capture.save(path));
+
+    MessageBoxAnswerer unexpected;
+    QStringList listed;
+    unexpected.onPoll = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || qobject_cast<QMessageBox*>(dialog) || dialog->property("answered").toBool())
+            return;
+        dialog->setProperty("answered", true);
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("pictureList"));
+        QVERIFY(list);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        if (row >= 0)
+            list->setCurrentRow(row);
+        QTest::keyClick(list, row >= 0 ? Qt::Key_Return : Qt::Key_Escape);
+    };
+    SetOtherState();
+    mWindow->DecodePicture(path);
+    QVERIFY2(unexpected.texts.isEmpty(), qPrintable(unexpected.texts.join(" | ")));
+    QCOMPARE(listed,
+        QStringList({ QStringLiteral("Picture 1: at x 30, y 30, 12 x 12 pixels"),
+            QStringLiteral("Picture 2: at x 120, y 30, 12 x 12 pixels") }));
+    if (row < 0) {
+        VerifyOtherState();
+        return;
+    }
+    QCOMPARE(mWindow->InputText(), text);
+    QCOMPARE(Pixels(mWindow->Preview()->canvas().Image()),
+        Pixels(PictureFiles::BlockPicture(texts[row], 4, 3)));
     VerifyIdle(*mWindow, QStringLiteral("Tintscribe 1.1"));
 }
 
