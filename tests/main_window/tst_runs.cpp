@@ -38,7 +38,7 @@ private slots:
     void decodingCaptions();
     void nineBytesFillTheGrid();
     void decodesNinetySixDpiHeader();
-    void fractionalResolutionLeavesGenerateDisabled();
+    void fractionalResolutionIsRefused();
     void stopConfirmedWhileDecoding();
     void decodesAtStartUp();
     void failuresLeaveEverythingAsItWas_data();
@@ -359,17 +359,24 @@ void TestRuns::decodesNinetySixDpiHeader()
     QCOMPARE(mWindow->InputText(), QStringLiteral("ninety-six"));
 }
 
-// A header that gives no whole block side: the fraction shows and Generate! stays off.
-void TestRuns::fractionalResolutionLeavesGenerateDisabled()
+// A header that gives no whole block side for the blocks the picture shows (3.75 pixels for
+// blocks of 4) is none the encoder makes: the top-left block of a mirrored or turned picture
+// looks just so. The picture is refused as changed, and the text and settings stay.
+void TestRuns::fractionalResolutionIsRefused()
 {
     QImage image = MakePicture("fraction", 4, 0);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             image.setPixel(x, y, qRgb(45, 0, 0)); // 45 / 12 = 3.75, run of 4
     const QString path = WritePicture(image, QStringLiteral("fraction.png"), "png");
+    Ui(mWindow).txtInput->setPlainText(QStringLiteral("kept"));
+    MessageBoxAnswerer watcher;
     mWindow->DecodePicture(path);
-    QCOMPARE(Ui(mWindow).txtResolution->text(), QStringLiteral("3.75"));
-    QVERIFY(!Ui(mWindow).cmdGenerate->isEnabled());
+    QCOMPARE(watcher.texts.size(), 1);
+    QVERIFY2(watcher.texts.first().contains(QStringLiteral("was changed after it was made")),
+        qPrintable(watcher.texts.first()));
+    QCOMPARE(mWindow->InputText(), QStringLiteral("kept"));
+    QVERIFY(Ui(mWindow).txtResolution->text() != QStringLiteral("3.75"));
 }
 
 void TestRuns::stopConfirmedWhileDecoding()
