@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -717,8 +718,21 @@ void TestMainWindow::secondWindowOpensOffset()
     second.UseCascade(prefix);
     second.Form_Load();
     const QPoint step = second.pos() - first->pos();
-    QVERIFY2(step.x() > 0 && step.x() == step.y(),
-        qPrintable(QStringLiteral("%1, %2").arg(step.x()).arg(step.y())));
+    // The windows step down and right from the centre of the screen; a screen with no room for
+    // a step (the offscreen screen at scale 2 is hardly larger than the window) keeps each
+    // window's top left on it.
+    const QRect available = first->screen()->availableGeometry();
+    const QSize frame = first->frameGeometry().size();
+    const int leastStep = Twips::ToPixelsY(360, first.get());
+    const bool roomForSteps = (available.width() - frame.width()) / 2 >= 2 * leastStep
+        && (available.height() - frame.height()) / 2 >= 2 * leastStep;
+    if (roomForSteps) {
+        QVERIFY2(step.x() > 0 && step.x() == step.y(),
+            qPrintable(QStringLiteral("%1, %2").arg(step.x()).arg(step.y())));
+    } else {
+        QVERIFY(available.contains(first->pos()));
+        QVERIFY(available.contains(second.pos()));
+    }
     const QPoint firstPlace = first->pos();
     first.reset();
     frmMain third;
