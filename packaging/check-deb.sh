@@ -28,21 +28,16 @@ fi
 grep -v 'running with root privileges is not recommended' "$work/lintian-stderr" >&2 || true
 [ "$failed" -eq 0 ] && echo "no tags"
 
-# hardening-check fails a program on two counts that no program built on Debian 12 can pass,
-# so those two are checked here in its place:
-# - Fortify: it passes only when it finds a glibc call that -D_FORTIFY_SOURCE=2 turned into a
-#   checked one (__memcpy_chk ...). The compiler does that only where it can tell the size of the
-#   buffer written and cannot prove the call safe; every memcpy, memmove and memset in these
-#   programs writes into a container whose size it cannot tell, so none is turned, and the check
-#   gives its documented false alarm. The flag itself is set by cmake/TintscribeHardening.cmake.
+# hardening-check fails a program on a count that no program built on Debian 12 can pass, so
+# it is checked here in its place:
 # - Control flow: it looks for the IBT and SHSTK marks in the program's .note.gnu.property. The
 #   linker marks a program only when every object in it is marked, and Debian 12's C start files
 #   (Scrt1.o, crti.o, crtn.o) are not. What -fcf-protection does to our code can be seen: an
 #   endbr64 instruction at the start of each function that may be reached indirectly, hundreds
 #   in each program, against the 2 that the start files bring when it is not given.
 dpkg-deb -x "$deb" "$work/tree"
-echo "== hardening-check --nofortify --nocfprotection on usr/bin/*"
-if ! hardening-check --nofortify --nocfprotection "$work"/tree/usr/bin/*; then
+echo "== hardening-check --nocfprotection on usr/bin/*"
+if ! hardening-check --nocfprotection "$work"/tree/usr/bin/*; then
     failed=1
 fi
 echo "== control-flow protection (endbr64 instructions) on usr/bin/*"
