@@ -52,7 +52,8 @@ EOF
 # Peak memory in MB and wall seconds of a command, as "seconds peak".
 measure() {
     /usr/bin/time -f '%e %M' -o measured "$@" >/dev/null 2>stderr || true
-    awk '{ printf "%.2f %d", $1, $2 / 1000 }' measured
+    # time prints "Command exited with non-zero status" first when the command fails.
+    tail -n 1 measured | awk '{ printf "%.2f %d\n", $1, $2 / 1000 }'
 }
 
 scrypt_seconds() {
@@ -60,7 +61,7 @@ scrypt_seconds() {
 import hashlib, sys, time
 n = 1 << int(sys.argv[1])
 start = time.perf_counter()
-hashlib.scrypt(b'x', salt=b'y', n=n, r=8, p=1, maxmem=2 * 128 * 8 * n, dklen=32)
+hashlib.scrypt(b'x', salt=b'y', n=n, r=8, p=1, maxmem=min(2 * 128 * 8 * n, 2**31 - 2), dklen=32)
 print('%.2f' % (time.perf_counter() - start))" "$1"
 }
 
