@@ -64,16 +64,23 @@ private:
 
 // Whether `image` is exactly the picture the encoder makes of `bytes` at `resolution` and
 // `offset` (or that picture cut by less than a block at the right and bottom), but for the
-// header's density and the one filler value, which other makers choose otherwise.
+// header's density and the one filler value, which other makers choose otherwise; or that
+// picture enlarged by nearest neighbour by a whole factor, as a viewer's zoom shows it. No reader
+// can tell either from a picture made so.
 bool IsAsMade(const QImage& image, const std::string& bytes, int resolution, int offset)
 {
     if (resolution < 1 || bytes.empty())
         return false;
     const std::int64_t side = BlockEncoder::PictureSidePixels(
         static_cast<std::int64_t>(bytes.size()), resolution);
-    // The picture made, or that picture cut by less than a block at the right and bottom.
-    if (image.width() > side || image.height() > side || image.width() <= side - resolution
-        || image.height() <= side - resolution)
+    // The picture made, or that picture cut by less than a block at the right and bottom; or
+    // either enlarged by a whole factor.
+    std::int64_t factor = 1;
+    if (image.width() > side && image.width() % side == 0 && image.height() == image.width())
+        factor = image.width() / side;
+    const std::int64_t width = image.width() / factor;
+    const std::int64_t height = image.height() / factor;
+    if (width > side || height > side || width <= side - resolution || height <= side - resolution)
         return false;
     Made made(side);
     const std::span<const std::uint8_t> text(
@@ -88,9 +95,9 @@ bool IsAsMade(const QImage& image, const std::string& bytes, int resolution, int
         return false;
     for (std::int64_t y = 0; y < image.height(); ++y) {
         for (std::int64_t x = 0; x < image.width(); ++x) {
-            const std::uint32_t want = made.At(x, y);
+            const std::uint32_t want = made.At(x / factor, y / factor);
             const std::uint32_t got = image.pixel(static_cast<int>(x), static_cast<int>(y)) & 0xffffffu;
-            if (x < resolution && y < resolution) {
+            if (x / factor < resolution && y / factor < resolution) {
                 if (got != header)
                     return false;
                 continue;
