@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace tintscribe;
 using namespace tintscribe::reading;
 
@@ -43,6 +46,20 @@ std::vector<bool> ChangesAt(std::int64_t length, const QList<int>& at)
     return changes;
 }
 
+// A line of `blocks` blocks over `length` pixels, each pixel a letter for its block, and a
+// letter of its own for a pixel an edge falls inside (a resampler's blend).
+QString BlendedLine(int blocks, int length)
+{
+    const double pitch = static_cast<double>(length) / blocks;
+    QString line;
+    for (int x = 0; x < length; ++x) {
+        const int first = static_cast<int>(x / pitch);
+        const int last = static_cast<int>(std::nextafter(x + 1.0, 0.0) / pitch);
+        line += first == last ? QChar(u'a' + first % 26) : QChar(u'A' + first % 26);
+    }
+    return line;
+}
+
 } // namespace
 
 class TestReadingPieces : public QObject {
@@ -52,6 +69,8 @@ private slots:
     void edgesOfLines();
     void pitchOfEdges_data();
     void pitchOfEdges();
+    void candidateCounts_data();
+    void candidateCounts();
     void changesOnBlockEdges_data();
     void changesOnBlockEdges();
     void markerAndFill_data();
@@ -142,6 +161,39 @@ void TestReadingPieces::pitchOfEdges()
     const Fit fit = FitPitch(std::vector<double>(edges.begin(), edges.end()));
     QVERIFY2(std::fabs(fit.pitch - pitch) < 1e-6, qPrintable(QString::number(fit.pitch)));
     QVERIFY2(std::fabs(fit.shift - shift) < 1e-6, qPrintable(QString::number(fit.shift)));
+}
+
+// The counts tried are those the edges tell, nearest first, and their neighbours, whatever
+// the pitch: whole, fractional with the edges blended, or with the header block's edge alone
+// on a line.
+void TestReadingPieces::candidateCounts_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("5 blocks of 4") << QStringList { BlendedLine(5, 20) } << 5;
+    QTest::newRow("7 blocks of 3.5, blended") << QStringList { BlendedLine(7, 25) } << 7;
+    QTest::newRow("12 blocks of 2.5, blended") << QStringList { BlendedLine(12, 30) } << 12;
+    QTest::newRow("15 blocks of 2") << QStringList { BlendedLine(15, 30) } << 15;
+    QTest::newRow("a line of one colour but the header's")
+        << QStringList { BlendedLine(9, 27), QStringLiteral("aaabbbbbbbbbbbbbbbbbbbbbbbb") } << 9;
+}
+
+void TestReadingPieces::candidateCounts()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, blocks);
+    const AxisEdges axis = EdgesOf(lines);
+    const PictureEdges edges { axis, axis };
+    const auto length = static_cast<std::int64_t>(lines.first().size());
+    const std::vector<std::int64_t> counts = CandidateCounts(edges, length, length);
+    QVERIFY(!counts.empty());
+    QCOMPARE(counts.front(), std::int64_t { blocks });
+    for (const int near : { blocks - 1, blocks + 1 })
+        QVERIFY2(std::find(counts.begin(), counts.end(), near) != counts.end(),
+            qPrintable(QStringLiteral("%1 is not tried").arg(near)));
+    QVERIFY(counts.size() <= 16);
+    for (const std::int64_t count : counts)
+        QVERIFY(count >= 2 && count <= length);
 }
 
 void TestReadingPieces::changesOnBlockEdges_data()
